@@ -88,8 +88,7 @@ inline void convolveGroup(const double* __restrict h, const double* __restrict n
 
 // out[m] = sum over k ascending of lin[kLinOffset + kCabinetTaps - 1 + m - k]
 // * h[k], for m below count rounded up to whole tail groups.
-KORVANE_VECTOR_CLONES
-void convolveLanes(const double* __restrict h, const double* __restrict lin, double* __restrict out,
+[[gnu::always_inline]] inline void convolveLanes(const double* __restrict h, const double* __restrict lin, double* __restrict out,
                    int32_t count)
 {
     const double* newest = lin + kLinOffset + kCabinetTaps - 1;
@@ -174,39 +173,41 @@ __attribute__((target("avx512f"), optimize("no-predictive-commoning"))) void con
 void convolve(const double* h, const double* lin, double* out, int32_t count, ConvolveKernel kernel)
 {
 #if KORVANE_HAS_AVX512_KERNELS
-    if (kernel == ConvolveKernel::fastest && cpuHasAvx512())
+    if (kernel == ConvolveKernel::fastest && vectorUnit() == VectorUnit::avx512)
         return convolveLanesAvx512(h, lin, out, count);
 #endif
-    convolveLanes(h, lin, out, count);
+    onVectorUnit([=] KORVANE_VECTOR_BODY { convolveLanes(h, lin, out, count); });
 }
 
 } // namespace
 
-KORVANE_VECTOR_CLONES void convolveBlock(PreampEngine& e, double* samples, int32_t count, ConvolveKernel kernel)
+void convolveBlock(PreampEngine& e, double* samples, int32_t count, ConvolveKernel kernel)
 {
-    // The ring, unrolled oldest first, followed by the new samples: every
-    // lane then reads its taps from one contiguous run. The tail past count
-    // is zero so that the unused lanes of the last vector compute nothing
-    // harmful.
-    alignas(64) double lin[kLinLength];
-    alignas(64) double out[kCabinetChunk];
-    const int32_t w = e.cabinetWriteIndex & kMask;
-    // lin[j] = history[(w - 1 - j) mod 512] for j < 511, in two unwrapped
-    // runs so that the copy vectorises.
-    const double* history = e.cabinetHistory.data();
-    for (int32_t j = 0; j < w; ++j)
-        lin[kLinOffset + j] = history[w - 1 - j];
-    for (int32_t j = w; j < kCabinetTaps - 1; ++j)
-        lin[kLinOffset + j] = history[kCabinetTaps - 1 + w - j];
-    const int32_t rounded = (count + kTailLanes - 1) / kTailLanes * kTailLanes;
-    for (int32_t m = 0; m < rounded; ++m)
-        lin[kLinOffset + kCabinetTaps - 1 + m] = m < count ? samples[m] : 0.0;
-    convolve(e.cabinetIr, lin, out, count, kernel);
-    for (int32_t m = 0; m < count; ++m) {
-        e.cabinetHistory[static_cast<std::size_t>((w - m) & kMask)] = samples[m];
-        samples[m] = out[m];
-    }
-    e.cabinetWriteIndex = (w - count) & kMask;
+    onVectorUnit([&e, samples, count, kernel] KORVANE_VECTOR_BODY {
+        // The ring, unrolled oldest first, followed by the new samples:
+        // every lane then reads its taps from one contiguous run. The tail
+        // past count is zero so that the unused lanes of the last vector
+        // compute nothing harmful.
+        alignas(64) double lin[kLinLength];
+        alignas(64) double out[kCabinetChunk];
+        const int32_t w = e.cabinetWriteIndex & kMask;
+        // lin[j] = history[(w - 1 - j) mod 512] for j < 511, in two
+        // unwrapped runs so that the copy vectorises.
+        const double* history = e.cabinetHistory.data();
+        for (int32_t j = 0; j < w; ++j)
+            lin[kLinOffset + j] = history[w - 1 - j];
+        for (int32_t j = w; j < kCabinetTaps - 1; ++j)
+            lin[kLinOffset + j] = history[kCabinetTaps - 1 + w - j];
+        const int32_t rounded = (count + kTailLanes - 1) / kTailLanes * kTailLanes;
+        for (int32_t m = 0; m < rounded; ++m)
+            lin[kLinOffset + kCabinetTaps - 1 + m] = m < count ? samples[m] : 0.0;
+        convolve(e.cabinetIr, lin, out, count, kernel);
+        for (int32_t m = 0; m < count; ++m) {
+            e.cabinetHistory[static_cast<std::size_t>((w - m) & kMask)] = samples[m];
+            samples[m] = out[m];
+        }
+        e.cabinetWriteIndex = (w - count) & kMask;
+    });
 }
 
 } // namespace korvane

@@ -169,67 +169,69 @@ void keepLastBuffers(HalfbandResampler& ra, HalfbandResampler& rb, const double*
 } // namespace
 
 template <int F>
-KORVANE_VECTOR_CLONES void upsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA,
-                                           HalfbandResampler& rb, const double* inB, double* outB, int32_t count,
-                                           double* scratch)
+void upsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA, HalfbandResampler& rb,
+                     const double* inB, double* outB, int32_t count, double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
     if (count <= 0)
         return;
-    double* twiceA = scratch;
-    double* twiceB = scratch + 2 * count;
-    if constexpr (F == 2) {
-        interpolatePair(ra.stage1, rb.stage1, inA, inB, outA, outB, count);
-    } else if constexpr (F == 4) {
-        StagePair<5> s1(ra.stage1, rb.stage1, true);
-        StagePair<3> s2(ra.stage2, rb.stage2, true);
-        interpolateFused(s1, s2, inA, inB, twiceA, twiceB, outA, outB, count);
-        s1.storeStates(ra.stage1, rb.stage1, true);
-        s2.storeStates(ra.stage2, rb.stage2, true);
-        keepLastBuffers(ra, rb, twiceA, twiceB, nullptr, nullptr, count);
-    } else {
-        double* fourA = scratch + 4 * count;
-        double* fourB = scratch + 8 * count;
-        interpolatePair(ra.stage1, rb.stage1, inA, inB, twiceA, twiceB, count);
-        StagePair<3> s2(ra.stage2, rb.stage2, true);
-        StagePair<2> s3(ra.stage3, rb.stage3, true);
-        interpolateFused(s2, s3, twiceA, twiceB, fourA, fourB, outA, outB, 2 * count);
-        s2.storeStates(ra.stage2, rb.stage2, true);
-        s3.storeStates(ra.stage3, rb.stage3, true);
-        keepLastBuffers(ra, rb, twiceA, twiceB, fourA, fourB, count);
-    }
+    onVectorUnit([&ra, &rb, inA, inB, outA, outB, count, scratch] KORVANE_VECTOR_BODY {
+        double* twiceA = scratch;
+        double* twiceB = scratch + 2 * count;
+        if constexpr (F == 2) {
+            interpolatePair(ra.stage1, rb.stage1, inA, inB, outA, outB, count);
+        } else if constexpr (F == 4) {
+            StagePair<5> s1(ra.stage1, rb.stage1, true);
+            StagePair<3> s2(ra.stage2, rb.stage2, true);
+            interpolateFused(s1, s2, inA, inB, twiceA, twiceB, outA, outB, count);
+            s1.storeStates(ra.stage1, rb.stage1, true);
+            s2.storeStates(ra.stage2, rb.stage2, true);
+            keepLastBuffers(ra, rb, twiceA, twiceB, nullptr, nullptr, count);
+        } else {
+            double* fourA = scratch + 4 * count;
+            double* fourB = scratch + 8 * count;
+            interpolatePair(ra.stage1, rb.stage1, inA, inB, twiceA, twiceB, count);
+            StagePair<3> s2(ra.stage2, rb.stage2, true);
+            StagePair<2> s3(ra.stage3, rb.stage3, true);
+            interpolateFused(s2, s3, twiceA, twiceB, fourA, fourB, outA, outB, 2 * count);
+            s2.storeStates(ra.stage2, rb.stage2, true);
+            s3.storeStates(ra.stage3, rb.stage3, true);
+            keepLastBuffers(ra, rb, twiceA, twiceB, fourA, fourB, count);
+        }
+    });
 }
 
 template <int F>
-KORVANE_VECTOR_CLONES void downsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA,
-                                             HalfbandResampler& rb, const double* inB, double* outB, int32_t count,
-                                             double* scratch)
+void downsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA, HalfbandResampler& rb,
+                       const double* inB, double* outB, int32_t count, double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
     if (count <= 0)
         return;
-    double* twiceA = scratch;
-    double* twiceB = scratch + 2 * count;
-    if constexpr (F == 2) {
-        decimatePair(ra.stage1, rb.stage1, inA, inB, outA, outB, count);
-    } else if constexpr (F == 4) {
-        StagePair<3> s2(ra.stage2, rb.stage2, false);
-        StagePair<5> s1(ra.stage1, rb.stage1, false);
-        decimateFused(s2, s1, inA, inB, twiceA, twiceB, outA, outB, count);
-        s2.storeStates(ra.stage2, rb.stage2, false);
-        s1.storeStates(ra.stage1, rb.stage1, false);
-        keepLastBuffers(ra, rb, twiceA, twiceB, nullptr, nullptr, count);
-    } else {
-        double* fourA = scratch + 4 * count;
-        double* fourB = scratch + 8 * count;
-        StagePair<2> s3(ra.stage3, rb.stage3, false);
-        StagePair<3> s2(ra.stage2, rb.stage2, false);
-        decimateFused(s3, s2, inA, inB, fourA, fourB, twiceA, twiceB, 2 * count);
-        s3.storeStates(ra.stage3, rb.stage3, false);
-        s2.storeStates(ra.stage2, rb.stage2, false);
-        decimatePair(ra.stage1, rb.stage1, twiceA, twiceB, outA, outB, count);
-        keepLastBuffers(ra, rb, twiceA, twiceB, fourA, fourB, count);
-    }
+    onVectorUnit([&ra, &rb, inA, inB, outA, outB, count, scratch] KORVANE_VECTOR_BODY {
+        double* twiceA = scratch;
+        double* twiceB = scratch + 2 * count;
+        if constexpr (F == 2) {
+            decimatePair(ra.stage1, rb.stage1, inA, inB, outA, outB, count);
+        } else if constexpr (F == 4) {
+            StagePair<3> s2(ra.stage2, rb.stage2, false);
+            StagePair<5> s1(ra.stage1, rb.stage1, false);
+            decimateFused(s2, s1, inA, inB, twiceA, twiceB, outA, outB, count);
+            s2.storeStates(ra.stage2, rb.stage2, false);
+            s1.storeStates(ra.stage1, rb.stage1, false);
+            keepLastBuffers(ra, rb, twiceA, twiceB, nullptr, nullptr, count);
+        } else {
+            double* fourA = scratch + 4 * count;
+            double* fourB = scratch + 8 * count;
+            StagePair<2> s3(ra.stage3, rb.stage3, false);
+            StagePair<3> s2(ra.stage2, rb.stage2, false);
+            decimateFused(s3, s2, inA, inB, fourA, fourB, twiceA, twiceB, 2 * count);
+            s3.storeStates(ra.stage3, rb.stage3, false);
+            s2.storeStates(ra.stage2, rb.stage2, false);
+            decimatePair(ra.stage1, rb.stage1, twiceA, twiceB, outA, outB, count);
+            keepLastBuffers(ra, rb, twiceA, twiceB, fourA, fourB, count);
+        }
+    });
 }
 
 template void upsampleRunPair<2>(HalfbandResampler&, const double*, double*, HalfbandResampler&, const double*,

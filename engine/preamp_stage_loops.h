@@ -98,29 +98,31 @@ template <Voicing V, int32_t C>
 // latency: they advance side by side on consecutive chunks, with the
 // memoryless stages between them done a whole chunk at a time.
 template <Voicing V>
-KORVANE_VECTOR_CLONES void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t count)
+void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t count)
 {
     using Stage = PreampStages<V>;
     if (count <= 0)
         return;
-    for (int32_t k = 0; k < count; ++k)
-        x[k] = Stage::first(x[k]);
-    if (c.lead) {
-        if (count <= detail::kShortRun)
-            detail::leadChunks<V, 4>(s, c, x, count);
-        else
-            detail::leadChunks<V, 8>(s, c, x, count);
+    onVectorUnit([&s, &c, x, count] KORVANE_VECTOR_BODY {
         for (int32_t k = 0; k < count; ++k)
-            x[k] = Stage::fourth(Stage::leadOutput(x[k]));
-    } else {
-        double thump = s.thump;
-        const double gain = c.gain, thumpCoef = c.thumpCoef;
-        for (int32_t k = 0; k < count; ++k)
-            x[k] = gain * (onePoleHighPass(thumpCoef, thump, x[k]) + kEpsilon);
-        s.thump = thump;
-        for (int32_t k = 0; k < count; ++k)
-            x[k] = Stage::fourth(x[k]);
-    }
+            x[k] = Stage::first(x[k]);
+        if (c.lead) {
+            if (count <= detail::kShortRun)
+                detail::leadChunks<V, 4>(s, c, x, count);
+            else
+                detail::leadChunks<V, 8>(s, c, x, count);
+            for (int32_t k = 0; k < count; ++k)
+                x[k] = Stage::fourth(Stage::leadOutput(x[k]));
+        } else {
+            double thump = s.thump;
+            const double gain = c.gain, thumpCoef = c.thumpCoef;
+            for (int32_t k = 0; k < count; ++k)
+                x[k] = gain * (onePoleHighPass(thumpCoef, thump, x[k]) + kEpsilon);
+            s.thump = thump;
+            for (int32_t k = 0; k < count; ++k)
+                x[k] = Stage::fourth(x[k]);
+        }
+    });
 }
 
 } // namespace korvane

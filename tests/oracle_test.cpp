@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/signal_chain.h"
+#include "engine/vector_dispatch.h"
 #include "tests/engine_fixtures.h"
 #include "tests/reference_chain.h"
 
@@ -60,11 +63,22 @@ void compareOnRandomSession(Voicing voicing, float rate, unsigned seed)
     }
 }
 
-class Oracle : public ::testing::TestWithParam<float> {};
+// Every vector unit the dispatch can choose must give the same bits; the
+// units this CPU lacks are skipped.
+class Oracle : public ::testing::TestWithParam<std::tuple<float, VectorUnit>> {
+protected:
+    void SetUp() override
+    {
+        const VectorUnit wanted = std::get<1>(GetParam());
+        if (limitVectorUnit(wanted) != wanted)
+            GTEST_SKIP() << "this CPU lacks the vector unit";
+    }
+    void TearDown() override { limitVectorUnit(VectorUnit::avx512); }
+};
 
 TEST_P(Oracle, FastChainMatchesTheReferenceBitForBit)
 {
-    const float rate = GetParam();
+    const float rate = std::get<0>(GetParam());
     unsigned seed = static_cast<unsigned>(rate);
     for (Voicing v : {Voicing::base, Voicing::variant}) {
         compareOnRandomSession<float>(v, rate, ++seed);
@@ -72,11 +86,20 @@ TEST_P(Oracle, FastChainMatchesTheReferenceBitForBit)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRate, Oracle,
-                         ::testing::Values(44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f),
-                         [](const ::testing::TestParamInfo<float>& info) {
-                             return std::to_string(static_cast<int>(info.param));
-                         });
+using OracleCase = ::testing::TestParamInfo<Oracle::ParamType>;
+
+std::string oracleCaseName(const OracleCase& info)
+{
+    static const char* const units[] = {"sse2", "avx2", "avx512"};
+    return std::to_string(static_cast<int>(std::get<0>(info.param))) + "_" +
+           units[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryRateAndVectorUnit, Oracle,
+    ::testing::Combine(::testing::Values(44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f),
+                       ::testing::Values(VectorUnit::sse2, VectorUnit::avx2, VectorUnit::avx512)),
+    oracleCaseName);
 
 } // namespace
 } // namespace korvane
