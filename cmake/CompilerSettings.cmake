@@ -9,20 +9,30 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
-add_compile_options(-Wall -Wextra -ffp-contract=off -fno-fast-math)
+# Compiler flags only: a Windows build also compiles resource scripts.
+set(korvane_cxx "$<COMPILE_LANGUAGE:CXX>")
+add_compile_options("$<${korvane_cxx}:-Wall;-Wextra;-ffp-contract=off;-fno-fast-math>")
 # The engine's vector types (GCC vector extensions) pass only between inline
 # functions of one translation unit, never across a library boundary, so
 # GCC's note that their calling convention depends on the target is noise.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-  add_compile_options(-Wno-psabi)
+  add_compile_options("$<${korvane_cxx}:-Wno-psabi>")
 endif()
 
 if(CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(i.86|x86|X86|AMD64|x86_64)$")
-  add_compile_options(-msse2 -mfpmath=sse)
+  add_compile_options("$<${korvane_cxx}:-msse2;-mfpmath=sse>")
+endif()
+
+# GCC cannot realign the stack of 64-bit Windows functions for 32- and
+# 64-byte vector spills and still emits aligned moves for them; the
+# assembler turns every aligned vector move into an unaligned one, which
+# costs nothing on aligned data and cannot fault on misaligned data.
+if(MINGW AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  add_compile_options("$<${korvane_cxx}:-Wa,-muse-unaligned-vector-move>")
 endif()
 
 option(KORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(KORVANE_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options("$<${korvane_cxx}:-fsanitize=address,undefined;-fno-sanitize-recover=all;-fno-omit-frame-pointer>")
   add_link_options(-fsanitize=address,undefined)
 endif()

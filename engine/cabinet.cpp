@@ -170,7 +170,7 @@ __attribute__((target("avx512f"), optimize("no-predictive-commoning"))) void con
 #pragma GCC diagnostic pop
 #endif
 
-void convolve(const double* h, const double* lin, double* out, int32_t count, ConvolveKernel kernel)
+void convolve(const double* h, const double* lin, double* out, int32_t count, [[maybe_unused]] ConvolveKernel kernel)
 {
 #if KORVANE_HAS_AVX512_KERNELS
     if (kernel == ConvolveKernel::fastest && vectorUnit() == VectorUnit::avx512)

@@ -4,12 +4,18 @@
 #include <new>
 
 #include "shell/korvane.h"
+#include "shell/module_handle.h"
 
 #ifndef KORVANE_DELIVERABLE
 #error "KORVANE_DELIVERABLE must name the deliverable this plug-in is built as"
 #endif
 
 #if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #define KORVANE_EXPORT extern "C" __declspec(dllexport)
 #else
 #define KORVANE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -39,8 +45,21 @@ KORVANE_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaste
     }
 }
 
+#if defined(_WIN32)
+void* hInstance = nullptr;
+
+// The editor finds its images and registers its window class through the
+// module handle; nothing else happens at load or unload.
+extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*reserved*/)
+{
+    hInstance = module;
+    return TRUE;
+}
+#endif
+
 // Older hosts look for "main". C++ reserves that name, so the entry point
-// gets it as a second symbol of the same routine through an assembler label.
+// gets it as a second symbol of the same routine: through an assembler
+// label here, through the module-definition file in the Windows DLLs.
 #if !defined(_WIN32)
 KORVANE_EXPORT AEffect* VSTCALLBACK korvaneMainAlias(audioMasterCallback audioMaster) __asm__("main")
     __attribute__((alias("VSTPluginMain")));
