@@ -18,7 +18,10 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libcairo2-dev)
+# libpng, cairo and Xlib draw the editor; fonts-liberation is the metric twin
+# of Arial, its font; Xvfb is the X server of the editor tests.
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libcairo2-dev
+          libpng-dev libx11-dev fonts-liberation xvfb)
 
 deps_only=false
 with_test_host=false

@@ -1,5 +1,10 @@
 # korvane_add_plugin(<name> DELIVERABLE <symbol> OBJECTS <object library>
-#                    EFFECT_NAME <effect name>)
+#                    EFFECT_NAME <effect name> IMAGES <id>=<png>...
+#                    [EDITOR <libraries>...])
+#
+# IMAGES are compiled into the library under their resource ids; EDITOR
+# names the editor and GUI backend libraries that give the plug-in its
+# editor (without them it has none).
 #
 # A VST 2 plug-in library named exactly <name> (no "lib" prefix) that exports
 # VSTPluginMain and main and nothing else.
@@ -11,10 +16,15 @@
 # resource names the plug-in, and the compiler's runtime is linked in so
 # that the DLL imports nothing but system DLLs.
 function(korvane_add_plugin name)
-  cmake_parse_arguments(ARG "" "DELIVERABLE;OBJECTS;EFFECT_NAME" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "DELIVERABLE;OBJECTS;EFFECT_NAME" "IMAGES;EDITOR" ${ARGN})
   add_library(${name} MODULE shell/entry.cpp $<TARGET_OBJECTS:${ARG_OBJECTS}>)
   target_compile_definitions(${name} PRIVATE KORVANE_DELIVERABLE=${ARG_DELIVERABLE})
   target_link_libraries(${name} PRIVATE korvane_shell)
+  if(ARG_EDITOR)
+    korvane_add_image_table(${name}_images "${ARG_IMAGES}")
+    target_link_libraries(${name} PRIVATE ${name}_images ${ARG_EDITOR})
+    target_compile_definitions(${name} PRIVATE KORVANE_WITH_EDITOR)
+  endif()
   set_target_properties(${name} PROPERTIES PREFIX "")
   if(WIN32)
     set(KORVANE_EFFECT_NAME "${ARG_EFFECT_NAME}")
@@ -30,4 +40,25 @@ function(korvane_add_plugin name)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION . COMPONENT plugins)
+endfunction()
+
+# korvane_add_image_table(<target> "<id>=<png>;...")
+#
+# An object library holding the PNGs' bytes under their resource ids
+# (gui::findImageResource), regenerated when a PNG changes.
+function(korvane_add_image_table target images)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp")
+  set(files "")
+  foreach(image IN LISTS images)
+    string(REPLACE "=" ";" pair "${image}")
+    list(GET pair 1 path)
+    list(APPEND files "${path}")
+  endforeach()
+  set(script "${PROJECT_SOURCE_DIR}/cmake/embed_images.cmake")
+  add_custom_command(OUTPUT "${out}"
+                     COMMAND ${CMAKE_COMMAND} "-DOUTPUT=${out}" "-DIMAGES=${images}" -P "${script}"
+                     DEPENDS ${files} "${script}"
+                     COMMENT "Embedding the images of ${target}" VERBATIM)
+  add_library(${target} OBJECT "${out}")
+  target_link_libraries(${target} PUBLIC korvane_gui_core)
 endfunction()

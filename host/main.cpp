@@ -12,6 +12,7 @@
 
 #include "host/console.h"
 #include "host/demo.h"
+#include "host/edit.h"
 #include "host/failure.h"
 #include "host/info.h"
 #include "host/interrupt.h"
@@ -42,6 +43,7 @@ Commands:
                          Korvane voicings and a few settings
   render IN OUT [...]    process an audio file through a plug-in
   info [PLUGIN]          show a plug-in's identity, parameters and programs
+  edit [PLUGIN]          open the plug-in's editor in a window
 
 Run korvane COMMAND --help for a command's options.
 )";
@@ -111,6 +113,23 @@ lists them.
 
 Options:
   --input FILE         another clip instead of the bundled one
+  -h, --help           this text
+
+)";
+
+constexpr const char* kEditHelp = R"(usage: korvane edit [PLUGIN] [options]
+
+Opens the plug-in's editor in a window, as a DAW does, until the window is
+closed (or Ctrl-C). Needs an X display.
+
+Options:
+)";
+
+constexpr const char* kEditOptions = R"(  --set NAME_OR_INDEX=VALUE
+                       set a parameter before opening (repeatable; as in
+                       korvane render --help)
+  --seconds S          close the editor after S seconds
+  --screenshot FILE    write the window as a PNG just before closing
   -h, --help           this text
 
 )";
@@ -272,6 +291,43 @@ int infoCommand(Arguments& args)
     return kExitOk;
 }
 
+int editCommand(Arguments& args)
+{
+    PluginChoice choice;
+    EditOptions options;
+    std::vector<std::string> settings;
+    while (args.next()) {
+        if (args.flag("-h") || args.flag("--help")) {
+            std::cout << kEditHelp << kPluginOptions << kEditOptions << kExitCodes;
+            return kExitOk;
+        }
+        if (choice.parse(args))
+            continue;
+        if (auto s = args.option("--set")) {
+            settings.push_back(*s);
+            continue;
+        }
+        if (auto s = args.option("--seconds")) {
+            options.seconds = integerOption(*s, "--seconds", 1, 1 << 20);
+            continue;
+        }
+        if (auto f = args.option("--screenshot")) {
+            options.screenshot = *f;
+            continue;
+        }
+        const std::string path = args.positional();
+        if (choice.path)
+            throw Failure(kExitUsage, "edit takes one plug-in (see korvane edit --help)");
+        choice.path = path;
+    }
+    const auto plugin = Plugin::load(choice.resolve());
+    plugin->dispatch(effOpen);
+    for (const std::string& setting : settings)
+        applyAssignment(*plugin, parseAssignment(setting));
+    runEditor(*plugin, options);
+    return interrupted() ? kExitInterrupted : kExitOk;
+}
+
 int demoCommand(Arguments& args)
 {
     std::optional<std::string> folder;
@@ -320,6 +376,8 @@ int main(int argc, char** argv)
             return infoCommand(args);
         if (command == "demo")
             return demoCommand(args);
+        if (command == "edit")
+            return editCommand(args);
         throw Failure(kExitUsage, "unknown command \"" + command + "\" (see korvane --help)");
     } catch (const Failure& f) {
         error(f.what());

@@ -7,6 +7,9 @@
 
 #include "engine/preamp_engine.h"
 
+class AEffEditor;
+class AudioEffectX;
+
 namespace korvane {
 
 struct Deliverable {
@@ -14,6 +17,10 @@ struct Deliverable {
     int32_t uniqueID;
     void (*process32)(PreampEngine&, const float*, float*, int32_t);
     void (*process64)(PreampEngine&, const double*, double*, int32_t);
+    // Creates the editor at the end of the effect's construction; set only
+    // in the plug-in libraries, so that programs that link the effect
+    // without a window system (the unit tests) get no editor.
+    AEffEditor* (*createEditor)(AudioEffectX*);
 };
 
 inline constexpr const char* kVendorName = "Qel Audio";

@@ -12,6 +12,7 @@ const Deliverable kBaseDeliverable{
     fourCharCode("KVN2"),
     &processBlock<Voicing::base, float>,
     &processBlock<Voicing::base, double>,
+    nullptr,
 };
 
 } // namespace korvane

@@ -12,6 +12,7 @@ const Deliverable kVariantDeliverable{
     fourCharCode("KVB2"),
     &processBlock<Voicing::variant, float>,
     &processBlock<Voicing::variant, double>,
+    nullptr,
 };
 
 } // namespace korvane

@@ -6,6 +6,10 @@
 #include "shell/korvane.h"
 #include "shell/module_handle.h"
 
+#if defined(KORVANE_WITH_EDITOR)
+#include "editor/korvane_editor.h"
+#endif
+
 #ifndef KORVANE_DELIVERABLE
 #error "KORVANE_DELIVERABLE must name the deliverable this plug-in is built as"
 #endif
@@ -23,9 +27,27 @@
 
 namespace {
 
+#if defined(KORVANE_WITH_EDITOR)
+// The plug-in's identity with its editor hook set.
+const korvane::Deliverable& identity()
+{
+    static const korvane::Deliverable withEditor = [] {
+        korvane::Deliverable d = korvane::KORVANE_DELIVERABLE;
+        d.createEditor = &createKorvaneEditor;
+        return d;
+    }();
+    return withEditor;
+}
+#else
+const korvane::Deliverable& identity()
+{
+    return korvane::KORVANE_DELIVERABLE;
+}
+#endif
+
 AudioEffect* createEffectInstance(audioMasterCallback audioMaster)
 {
-    return new (std::nothrow) CKorvane(audioMaster, korvane::KORVANE_DELIVERABLE);
+    return new (std::nothrow) CKorvane(audioMaster, identity());
 }
 
 } // namespace

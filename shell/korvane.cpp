@@ -27,6 +27,10 @@ CKorvane::CKorvane(audioMasterCallback audioMaster, const Deliverable& which)
     programs = new (std::nothrow) ProgramSlot[kNumPrograms];
     if (programs != nullptr)
         setProgram(0);
+
+    // The editor registers itself (setEditor), which raises the editor flag.
+    if (deliverable.createEditor != nullptr)
+        deliverable.createEditor(this);
 }
 
 CKorvane::~CKorvane()

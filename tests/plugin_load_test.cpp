@@ -70,7 +70,7 @@ TEST_P(PluginLibrary, LoadsThroughBothEntryNamesAndReportsItsIdentity)
     EXPECT_EQ(e->numParams, 11);
     EXPECT_EQ(e->numInputs, 1);
     EXPECT_EQ(e->numOutputs, 1);
-    EXPECT_EQ(e->flags, 4112);
+    EXPECT_EQ(e->flags, 4113);  // editor, replacing, double replacing
     EXPECT_EQ(ask(e, effGetEffectName), b.name);
     EXPECT_EQ(ask(e, effGetProductString), b.name);
     EXPECT_EQ(ask(e, effGetVendorString), "Qel Audio");

@@ -16,7 +16,7 @@ TEST_F(Info, ShowsBothBuildsAsAHostReadsThem)
         "Vendor         Qel Audio",
         "(vendor version 2000, VST 2400)",
         "Category       effect",
-        "Flags          0x1010: replacing, double replacing",
+        "Flags          0x1011: editor, replacing, double replacing",
         "Audio          1 input, 1 output",
         "Initial delay  0 frames",
         "Parameters (11)",

@@ -3,7 +3,7 @@
 // plug-in computed into files, so that the Windows DLLs (run under Wine) can
 // be compared bit for bit with the Linux build given the same calls.
 //
-//   korvane_probe PLUGIN NAME ID OUTDIR [--short]
+//   korvane_probe PLUGIN NAME ID FLAGS OUTDIR [--short]
 //       checks the exports, the AEffect record read at its published byte
 //       offsets, the identity answers and (Windows) the version resource;
 //       then renders test signals into OUTDIR/*.raw and writes texts.txt.
@@ -124,13 +124,12 @@ struct RecordField {
     int32_t expected;
 };
 
-void checkRecord(const AEffect* effect, int32_t uniqueId)
+void checkRecord(const AEffect* effect, int32_t uniqueId, int32_t flags)
 {
     const bool wide = sizeof(void*) == 8;
-    // 4112: can replace (16) and can double-replace (4096); no editor yet.
     const RecordField fields[] = {
         {"magic", 0, 0, kEffectMagic},         {"numPrograms", 20, 40, 16}, {"numParams", 24, 44, 11},
-        {"numInputs", 28, 48, 1},              {"numOutputs", 32, 52, 1},   {"flags", 36, 56, 4112},
+        {"numInputs", 28, 48, 1},              {"numOutputs", 32, 52, 1},   {"flags", 36, 56, flags},
         {"initialDelay", 48, 80, 0},           {"uniqueID", 72, 112, uniqueId},
         {"version", 76, 116, 1},
     };
@@ -456,8 +455,8 @@ void writeTexts(EntryPoint entry, const std::string& out)
         fail("cannot write %s", out.c_str());
 }
 
-int probePlugin(const std::string& path, const std::string& name, const std::string& id, const std::string& outdir,
-                bool shortRun)
+int probePlugin(const std::string& path, const std::string& name, const std::string& id, int32_t flags,
+                const std::string& outdir, bool shortRun)
 {
     g_plugin = path;
     const Library lib = load(path);
@@ -482,7 +481,7 @@ int probePlugin(const std::string& path, const std::string& name, const std::str
         fail("the entry point returns no instance");
         return 1;
     }
-    checkRecord(e, fourCharCode(*reinterpret_cast<const char(*)[5]>(id.c_str())));
+    checkRecord(e, fourCharCode(*reinterpret_cast<const char(*)[5]>(id.c_str())), flags);
     checkIdentity(e, name);
     dispatch(e, effClose);
 #if defined(_WIN32)
@@ -655,14 +654,14 @@ int main(int argc, char** argv)
         return compareDirectories(argv[2], argv[3]);
     if (argc == 4 && std::strcmp(argv[1], "--compare-design") == 0)
         return compareDesigns(argv[2], argv[3]);
-    if (argc == 5 || (argc == 6 && std::strcmp(argv[5], "--short") == 0)) {
+    if (argc == 6 || (argc == 7 && std::strcmp(argv[6], "--short") == 0)) {
         if (std::strlen(argv[3]) != 4) {
             std::fprintf(stderr, "korvane_probe: ID must have four characters\n");
             return 2;
         }
-        return probePlugin(argv[1], argv[2], argv[3], argv[4], argc == 6);
+        return probePlugin(argv[1], argv[2], argv[3], std::atoi(argv[4]), argv[5], argc == 7);
     }
-    std::fprintf(stderr, "usage: korvane_probe PLUGIN NAME ID OUTDIR [--short]\n"
+    std::fprintf(stderr, "usage: korvane_probe PLUGIN NAME ID FLAGS OUTDIR [--short]\n"
                          "       korvane_probe --design OUTFILE\n"
                          "       korvane_probe --compare REFERENCE_DIR OTHER_DIR\n"
                          "       korvane_probe --compare-design REFERENCE_FILE OTHER_FILE\n");

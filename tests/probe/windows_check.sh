@@ -17,6 +17,8 @@ probe=$linux_build/tests/probe/korvane_probe
 wine32=/usr/lib/wine/wine
 wine64=/usr/lib/wine/wine64
 plugins=("Korvane|Korvane|KVN2" "Korvane_Blazewound|Korvane Blazewound|KVB2")
+# Replacing and double replacing; the DLLs have no editor yet.
+dll_flags=4112
 
 die() { echo "windows_check: $*" >&2; exit 1; }
 
@@ -106,10 +108,10 @@ for arch in x64 x86; do
         windows_out=$work/$arch/$file
         mkdir -p "$linux_out" "$windows_out"
         if [ ! -f "$linux_out/texts.txt" ]; then
-            "$probe" "$linux_build/$file.so" "$name" "$id" "$linux_out" "${mode[@]}" >/dev/null ||
+            "$probe" "$linux_build/$file.so" "$name" "$id" 4113 "$linux_out" "${mode[@]}" >/dev/null ||
                 die "the Linux build fails its own probe"
         fi
-        if ! run_wine "$loader" "$exe" "build/windows-$arch/$file.dll" "$name" "$id" "$windows_out" "${mode[@]}" |
+        if ! run_wine "$loader" "$exe" "build/windows-$arch/$file.dll" "$name" "$id" "$dll_flags" "$windows_out" "${mode[@]}" |
             sed 's/^/  /'; then
             echo "windows_check: korvane_probe.exe failed on build/windows-$arch/$file.dll" >&2
             failed=1

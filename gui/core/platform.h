@@ -1,0 +1,78 @@
+// The seam between the platform-neutral toolkit and a windowing system.
+// A backend (gui/x11 now, gui/win32 later) implements these two interfaces
+// and createPlatformFrame; nothing else in the toolkit, and nothing in the
+// editor, knows which system it runs on.
+//
+// Threads: everything here runs on the user-interface thread, the one on
+// which the host opens the editor and calls its idle.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "gui/core/bitmap.h"
+#include "gui/core/geometry.h"
+
+namespace gui {
+
+class CFrame;
+
+// The standard font table: font 3 is Arial at 12 pixels, font 4 Arial at
+// 11 pixels (a backend without Arial uses its metric twin).
+enum CFont : int32_t {
+    kSystemFont = 0,
+    kNormalFontVeryBig = 1,
+    kNormalFontBig = 2,
+    kNormalFont = 3,
+    kNormalFontSmall = 4,
+};
+int32_t fontPixelSize(CFont font);
+
+enum class TextAlign { left, center, right };
+
+// What views draw with, in window pixels, clipped to the area being redrawn.
+class CDrawContext {
+public:
+    virtual ~CDrawContext() = default;
+    // Draws the part of `bitmap` that starts at `source` into `dest`,
+    // blended by its alpha.
+    virtual void drawBitmap(const CBitmap& bitmap, const CRect& dest, CPoint source) = 0;
+    virtual void fillRect(const CRect& rect, CColor color) = 0;
+    // One line of text, vertically centred in `rect`.
+    virtual void drawString(const char* text, const CRect& rect, CFont font, CColor color, TextAlign align) = 0;
+};
+
+// Mouse buttons and modifier keys of an input event.
+enum Buttons : int32_t {
+    kLButton = 1 << 0,
+    kMButton = 1 << 1,
+    kRButton = 1 << 2,
+    kShift = 1 << 3,
+    kControl = 1 << 4,
+    kAlt = 1 << 5,
+};
+
+// The frame's native window. The frame calls it; it calls the frame's
+// input handlers and CFrame::drawRect from processEvents.
+class PlatformFrame {
+public:
+    virtual ~PlatformFrame() = default;
+    // Whether the native window exists (a failed open leaves the frame
+    // without one; it then draws nothing and receives nothing).
+    virtual bool isValid() const = 0;
+    // The area needs drawing; the backend draws it at the next processEvents.
+    virtual void invalidate(const CRect& rect) = 0;
+    // Handles pending input and draws what was invalidated. Called from the
+    // editor's idle; never blocks.
+    virtual void processEvents() = 0;
+};
+
+// Milliseconds of a monotonic system clock, wrapping at 2^32 (the
+// system's tick count), for pacing work from idle.
+uint32_t tickCount();
+
+// Opens the frame's child window in `parent` (an X11 window id or a Windows
+// window handle). Defined by the backend linked into the plug-in.
+std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame& frame, void* parent, const CRect& size);
+
+} // namespace gui
