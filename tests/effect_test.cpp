@@ -53,7 +53,8 @@ TEST_F(Effect, RecordCarriesTheIdentityHostsRead)
     EXPECT_EQ(effect->numParams, 11);
     EXPECT_EQ(effect->numInputs, 1);
     EXPECT_EQ(effect->numOutputs, 1);
-    // No editor yet, so no editor flag: a host must not try to open one.
+    // Built without the editor hook (only the plug-in libraries set it), so
+    // no editor flag: a host must not try to open one.
     EXPECT_EQ(effect->flags, effFlagsCanReplacing | effFlagsCanDoubleReplacing);
     EXPECT_EQ(effect->initialDelay, 0);
     EXPECT_EQ(effect->version, 1);
