@@ -19,9 +19,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # libpng, cairo and Xlib draw the editor; fonts-liberation is the metric twin
-# of Arial, its font; Xvfb is the X server of the editor tests.
+# of Arial, its font; Xvfb and XTest run the editor tests.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libcairo2-dev
-          libpng-dev libx11-dev fonts-liberation xvfb)
+          libpng-dev libx11-dev libxtst-dev fonts-liberation xvfb)
 
 deps_only=false
 with_test_host=false

@@ -40,9 +40,40 @@ bool AEffGUIEditor::setKnobMode(int32_t mode)
     return true;
 }
 
-bool AEffGUIEditor::onKeyDown(VstKeyCode&)
+namespace {
+
+// The host's virtual key numbers and modifier bits, in the toolkit's terms.
+gui::KeyEvent keyEventOf(const VstKeyCode& code)
 {
-    return false;
+    gui::KeyEvent key;
+    key.character = code.character;
+    switch (code.virt) {
+    case 1: key.key = gui::VirtualKey::backspace; break;
+    case 4:   // return
+    case 19:  // enter
+        key.key = gui::VirtualKey::enter;
+        break;
+    case 6: key.key = gui::VirtualKey::escape; break;
+    case 11: key.key = gui::VirtualKey::left; break;
+    case 12: key.key = gui::VirtualKey::up; break;
+    case 13: key.key = gui::VirtualKey::right; break;
+    case 14: key.key = gui::VirtualKey::down; break;
+    default: break;
+    }
+    if (code.modifier & 1)
+        key.modifiers |= gui::kShift;
+    if (code.modifier & 2)
+        key.modifiers |= gui::kAlt;
+    if (code.modifier & 8)
+        key.modifiers |= gui::kControl;
+    return key;
+}
+
+} // namespace
+
+bool AEffGUIEditor::onKeyDown(VstKeyCode& code)
+{
+    return frame != nullptr && frame->keyDown(keyEventOf(code));
 }
 
 bool AEffGUIEditor::onWheel(float)

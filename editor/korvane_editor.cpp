@@ -122,6 +122,8 @@ KorvaneEditor::~KorvaneEditor()
 bool KorvaneEditor::open(void* parentWindow)
 {
     AEffGUIEditor::open(parentWindow);
+    // Everything below reads the current values.
+    pendingMask.store(0, std::memory_order_relaxed);
     knobBitmap = new CBitmap(kImageKnob);
     leadSwitchBitmap = new CBitmap(kImageLeadSwitch);
     powerSwitchBitmap = new CBitmap(kImagePowerSwitch);
@@ -213,11 +215,13 @@ bool KorvaneEditor::open(void* parentWindow)
     knobBitmap = leadSwitchBitmap = powerSwitchBitmap = aboutBitmap = nullptr;
 
     frame = newFrame;
+    isShowing.store(true, std::memory_order_release);
     return true;
 }
 
 void KorvaneEditor::close()
 {
+    isShowing.store(false, std::memory_order_release);
     CFrame* old = frame;
     frame = nullptr;
     delete old;
@@ -240,8 +244,23 @@ CTextEdit* KorvaneEditor::fieldForParameter(int32_t index) const
 
 void KorvaneEditor::setParameter(int32_t index, float value)
 {
-    if (frame == nullptr || index < 0 || index > 10)
+    if (index < 0 || index >= kParameters || !isShowing.load(std::memory_order_acquire))
         return;
+    pendingValues[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+    pendingMask.fetch_or(1u << index, std::memory_order_release);
+}
+
+void KorvaneEditor::showPendingParameters()
+{
+    const uint32_t pending = pendingMask.exchange(0, std::memory_order_acquire);
+    for (int32_t index = 0; index < kParameters; ++index) {
+        if (pending & (1u << index))
+            showParameter(index, pendingValues[static_cast<size_t>(index)].load(std::memory_order_relaxed));
+    }
+}
+
+void KorvaneEditor::showParameter(int32_t index, float value)
+{
     if (index == 0 || index == 10) {
         if (COnOffButton* button = index == 0 ? channelSwitch : bypassSwitch) {
             button->setValue(effect->getParameter(index));
@@ -298,6 +317,8 @@ void KorvaneEditor::valueChanged(CDrawContext*, CControl* control)
 
 void KorvaneEditor::idle()
 {
+    if (frame != nullptr)
+        showPendingParameters();
     AEffGUIEditor::idle();
     if (frame == nullptr)
         return;

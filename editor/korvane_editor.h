@@ -3,6 +3,8 @@
 // shows the block-size warning) and two areas that show the about panel.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "editor/aeffguieditor.h"
@@ -40,12 +42,20 @@ public:
     bool open(void* parentWindow) override;
     void close() override;
     void idle() override;
-    // From the effect, for every parameter change, on any thread; draws
-    // nothing (the frame draws the changed controls at its next idle).
+    // From the effect, for every parameter change, on any thread (host
+    // automation, the audio thread, the editor's own). Wait-free and
+    // allocation-free: it only records the value; the next idle, on the
+    // user-interface thread, moves the control and rewrites the field, so
+    // no control or text is ever written while it is being drawn.
     void setParameter(int32_t index, float value) override;
     void valueChanged(gui::CDrawContext* context, gui::CControl* control) override;
 
 private:
+    static constexpr int32_t kParameters = 11;
+
+    // The controls' part of a parameter change (user-interface thread).
+    void showParameter(int32_t index, float value);
+    void showPendingParameters();
     gui::CAnimKnob* knobForParameter(int32_t index) const;
     gui::CTextEdit* fieldForParameter(int32_t index) const;
     void poll();
@@ -79,6 +89,13 @@ private:
     uint32_t lastPollTime = 0;
     bool linearKnobs = true;
     bool pollTurn = false;
+
+    // Parameter changes not yet shown: the latest value of each index and
+    // one bit per index that has one. A writer stores the value, then sets
+    // the bit (release); idle takes all bits at once (acquire), then reads.
+    std::array<std::atomic<float>, kParameters> pendingValues{};
+    std::atomic<uint32_t> pendingMask{0};
+    std::atomic<bool> isShowing{false};
 };
 
 // The hook through which a plug-in library's effect creates its editor.

@@ -130,6 +130,8 @@ constexpr const char* kEditOptions = R"(  --set NAME_OR_INDEX=VALUE
                        korvane render --help)
   --seconds S          close the editor after S seconds
   --screenshot FILE    write the window as a PNG just before closing
+  --script FILE        play the steps in FILE (below), then close
+  --trace              print automation and edit gestures as they come
   -h, --help           this text
 
 )";
@@ -298,7 +300,7 @@ int editCommand(Arguments& args)
     std::vector<std::string> settings;
     while (args.next()) {
         if (args.flag("-h") || args.flag("--help")) {
-            std::cout << kEditHelp << kPluginOptions << kEditOptions << kExitCodes;
+            std::cout << kEditHelp << kPluginOptions << kEditOptions << kScriptHelp << "\n" << kExitCodes;
             return kExitOk;
         }
         if (choice.parse(args))
@@ -313,6 +315,14 @@ int editCommand(Arguments& args)
         }
         if (auto f = args.option("--screenshot")) {
             options.screenshot = *f;
+            continue;
+        }
+        if (auto f = args.option("--script")) {
+            options.script = *f;
+            continue;
+        }
+        if (args.flag("--trace")) {
+            options.trace = true;
             continue;
         }
         const std::string path = args.positional();

@@ -20,18 +20,21 @@ namespace {
 // Plug-ins may call back from any of their entry points, including while
 // they are being created (effect is null then). Nothing thrown here may
 // reach the plug-in, so the callback only reads plain values.
-intptr_t VSTCALLBACK hostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) noexcept
+intptr_t VSTCALLBACK hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void* ptr, float opt) noexcept
 {
     const HostContext& context = hostContext();
     switch (opcode) {
     case audioMasterVersion: return 2400;
     case audioMasterGetSampleRate: return static_cast<intptr_t>(context.sampleRate);
     case audioMasterGetBlockSize: return context.blockSize;
-    // An offline render: there is no user and no automation to record, so
-    // automation and edit gestures are acknowledged and dropped.
+    // Offline there is no automation to record: automation and edit
+    // gestures are acknowledged, and shown only when someone listens.
     case audioMasterAutomate:
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
+        if (context.onEdit != nullptr)
+            context.onEdit(opcode, index, opt);
+        return 0;
     case audioMasterIdle: return 0;
     // There is no editor window to resize.
     case audioMasterSizeWindow: return 0;

@@ -16,6 +16,9 @@ namespace korvane::host {
 struct HostContext {
     double sampleRate = 44100.0;
     int32_t blockSize = 512;
+    // Told of automation and edit gestures (audioMasterAutomate,
+    // audioMasterBeginEdit, audioMasterEndEdit) when set; must not throw.
+    void (*onEdit)(int32_t opcode, int32_t index, float value) = nullptr;
 };
 HostContext& hostContext();
 

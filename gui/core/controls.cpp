@@ -119,9 +119,16 @@ bool CAnimKnob::onWheel(CPoint, float distance, int32_t buttons)
     return true;
 }
 
-void CAnimKnob::step(int32_t direction, int32_t buttons)
+bool CAnimKnob::onKeyDown(const KeyEvent& key)
 {
-    onWheel({}, static_cast<float>(direction), buttons);
+    float direction = 0.0f;
+    if (key.key == VirtualKey::up || key.key == VirtualKey::right)
+        direction = 1.0f;
+    else if (key.key == VirtualKey::down || key.key == VirtualKey::left)
+        direction = -1.0f;
+    else
+        return false;
+    return onWheel({}, direction, key.modifiers);
 }
 
 // --- COnOffButton ------------------------------------------------------------------
@@ -178,6 +185,21 @@ void CTextEdit::getText(char* out) const
         std::memcpy(out, content.data(), std::strlen(content.data()) + 1);
 }
 
+MouseResult CTextEdit::onMouseDown(CPoint, int32_t buttons)
+{
+    if ((buttons & kLButton) == 0 || frame == nullptr)
+        return MouseResult::notHandled;
+    frame->editText(size, content.data(), font, [this](const std::string& edited) {
+        if (edited == content.data())
+            return;
+        beginEdit();
+        setText(edited.c_str());
+        notify();
+        endEdit();
+    });
+    return MouseResult::notHandled;
+}
+
 void CTextEdit::draw(CDrawContext& context)
 {
     if (!transparent)
@@ -230,6 +252,20 @@ bool COptionMenu::setCurrent(int32_t index)
     value = static_cast<float>(index);
     setDirty();
     return true;
+}
+
+MouseResult COptionMenu::onMouseDown(CPoint, int32_t buttons)
+{
+    if ((buttons & kLButton) == 0 || frame == nullptr || entries.empty())
+        return MouseResult::notHandled;
+    const int32_t checked = (style & kCheckStyle) != 0 ? current : -1;
+    frame->popupMenu({size.left, size.bottom}, entries, checked, font, [this](int32_t index) {
+        beginEdit();
+        setCurrent(index);
+        notify();
+        endEdit();
+    });
+    return MouseResult::notHandled;
 }
 
 void COptionMenu::draw(CDrawContext& context)

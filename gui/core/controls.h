@@ -25,8 +25,9 @@ public:
     void onMouseUp(CPoint where, int32_t buttons) override;
     bool onWheel(CPoint where, float distance, int32_t buttons) override;
 
-    // Keys forwarded by the host: up and right raise the value.
-    void step(int32_t direction, int32_t buttons);
+    // Keys forwarded by the host: up and right raise the value by 0.1
+    // (0.01 with Shift).
+    bool onKeyDown(const KeyEvent& key) override;
 
 private:
     float valueAtAngle(CPoint where) const;
@@ -63,6 +64,9 @@ public:
     CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text = nullptr,
               CBitmap* background = nullptr, int32_t style = 0);
     void draw(CDrawContext& context) override;
+    // A click opens the text box; the listener hears of the edit only when
+    // it ended with a text other than the one shown.
+    MouseResult onMouseDown(CPoint where, int32_t buttons) override;
 
     // Keeps at most kMaxText characters.
     void setText(const char* text);
@@ -106,6 +110,8 @@ public:
                 CBitmap* backgroundWhenClicked = nullptr, int32_t style = 0);
     ~COptionMenu() override;
     void draw(CDrawContext& context) override;
+    // A click opens the list of entries at the lower-left corner.
+    MouseResult onMouseDown(CPoint where, int32_t buttons) override;
 
     bool addEntry(const char* text);
     // Replaces the text of an existing entry.

@@ -8,7 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "gui/core/bitmap.h"
 #include "gui/core/geometry.h"
@@ -52,6 +55,14 @@ enum Buttons : int32_t {
     kAlt = 1 << 5,
 };
 
+// Keys, as the host forwards them or the window receives them.
+enum class VirtualKey { none, left, up, right, down, enter, escape, backspace };
+struct KeyEvent {
+    int32_t character = 0;  // the character typed, 0 for none
+    VirtualKey key = VirtualKey::none;
+    int32_t modifiers = 0;  // kShift, kControl, kAlt
+};
+
 // The frame's native window. The frame calls it; it calls the frame's
 // input handlers and CFrame::drawRect from processEvents.
 class PlatformFrame {
@@ -65,6 +76,18 @@ public:
     // Handles pending input and draws what was invalidated. Called from the
     // editor's idle; never blocks.
     virtual void processEvents() = 0;
+
+    // A pop-up list with its top-left corner at `where` (window pixels),
+    // a check mark on entry `checked` (none for -1). `chosen` runs with the
+    // entry the user picks, later, from processEvents; a click elsewhere or
+    // Escape closes the list without calling it. False when there is none.
+    virtual bool popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
+                           std::function<void(int32_t)> chosen) = 0;
+    // An in-place text box over `rect` holding `text`. Enter, or a click
+    // elsewhere, ends the edit and runs `done` with the text; Escape ends
+    // it without. False when there is none.
+    virtual bool editText(const CRect& rect, const std::string& text, CFont font,
+                          std::function<void(const std::string&)> done) = 0;
 };
 
 // Milliseconds of a monotonic system clock, wrapping at 2^32 (the

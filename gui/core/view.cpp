@@ -1,6 +1,7 @@
 #include "gui/core/view.h"
 
 #include <atomic>
+#include <utility>
 
 namespace gui {
 
@@ -131,6 +132,8 @@ void CFrame::setModalView(CView* view)
         invalidate(modal->getViewSize());
     if (mouseOwner == modal.get())
         mouseOwner = nullptr;
+    if (focus == modal.get())
+        focus = nullptr;
     retiredModal = std::move(modal);
     modal.reset(view);
     if (view != nullptr) {
@@ -189,6 +192,8 @@ CView* CFrame::viewAt(CPoint where) const
 void CFrame::mouseDown(CPoint where, int32_t buttons)
 {
     CView* view = viewAt(where);
+    if (modal == nullptr)
+        focus = view;
     mouseOwner = view != nullptr && view->onMouseDown(where, buttons) == MouseResult::handled ? view : nullptr;
 }
 
@@ -210,6 +215,25 @@ void CFrame::wheel(CPoint where, float distance, int32_t buttons)
 {
     if (CView* view = viewAt(where))
         view->onWheel(where, distance, buttons);
+}
+
+bool CFrame::keyDown(const KeyEvent& key)
+{
+    if (modal != nullptr)
+        return false;
+    return focus != nullptr && focus->onKeyDown(key);
+}
+
+bool CFrame::popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
+                       std::function<void(int32_t)> chosen)
+{
+    return platform != nullptr && platform->popupMenu(where, entries, checked, font, std::move(chosen));
+}
+
+bool CFrame::editText(const CRect& rect, const std::string& text, CFont font,
+                      std::function<void(const std::string&)> done)
+{
+    return platform != nullptr && platform->editText(rect, text, font, std::move(done));
 }
 
 } // namespace gui

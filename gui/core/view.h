@@ -67,6 +67,7 @@ public:
     virtual void onMouseMoved(CPoint, int32_t) {}
     virtual void onMouseUp(CPoint, int32_t) {}
     virtual bool onWheel(CPoint, float, int32_t) { return false; }
+    virtual bool onKeyDown(const KeyEvent&) { return false; }
 
 protected:
     CRect size;
@@ -138,6 +139,14 @@ public:
     void mouseMoved(CPoint where, int32_t buttons);
     void mouseUp(CPoint where, int32_t buttons);
     void wheel(CPoint where, float distance, int32_t buttons);
+    // Keys go to the view that took the last click.
+    bool keyDown(const KeyEvent& key);
+
+    // Through the backend, for the controls (see PlatformFrame).
+    bool popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
+                   std::function<void(int32_t)> chosen);
+    bool editText(const CRect& rect, const std::string& text, CFont font,
+                  std::function<void(const std::string&)> done);
 
 private:
     CView* viewAt(CPoint where) const;
@@ -150,6 +159,7 @@ private:
     // the next idle.
     std::unique_ptr<CView> retiredModal;
     CView* mouseOwner = nullptr;  // the view that took the last press, until release
+    CView* focus = nullptr;       // the view that took the last click, for keys
     std::unique_ptr<PlatformFrame> platform;
 };
 

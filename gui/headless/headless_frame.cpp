@@ -14,6 +14,14 @@ public:
     bool isValid() const override { return true; }
     void invalidate(const CRect&) override {}
     void processEvents() override {}
+    bool popupMenu(CPoint, const std::vector<std::string>&, int32_t, CFont, std::function<void(int32_t)>) override
+    {
+        return false;
+    }
+    bool editText(const CRect&, const std::string&, CFont, std::function<void(const std::string&)>) override
+    {
+        return false;
+    }
 };
 
 } // namespace

@@ -5,11 +5,16 @@
 // does all of its X work from that idle, so nothing here starts a thread.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gui/core/view.h"
 
@@ -118,8 +123,8 @@ public:
         g_requestFailed = false;
         XErrorHandler previous = XSetErrorHandler(recordError);
         XSetWindowAttributes attributes{};
-        attributes.event_mask =
-            ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | StructureNotifyMask;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                StructureNotifyMask | KeyPressMask | FocusChangeMask;
         window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(size.width()),
                                static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
                                CWEventMask, &attributes);
@@ -143,6 +148,7 @@ public:
 
     ~X11Frame() override
     {
+        closePopup();
         if (backBuffer != nullptr)
             cairo_surface_destroy(backBuffer);
         if (windowSurface != nullptr)
@@ -170,8 +176,12 @@ public:
     }
 
 private:
-    void handle(const XEvent& event)
+    void handle(XEvent& event)
     {
+        if (popup.window != 0 && event.xany.window == popup.window) {
+            handlePopup(event);
+            return;
+        }
         switch (event.type) {
         case Expose: {
             const XExposeEvent& e = event.xexpose;
@@ -181,6 +191,12 @@ private:
         case ButtonPress: {
             const XButtonEvent& e = event.xbutton;
             const CPoint where{e.x, e.y};
+            // A click outside the text box ends the edit, as losing focus does.
+            if (textBox.active) {
+                if (textBox.rect.contains(where))
+                    break;
+                endTextEdit(true);
+            }
             if (e.button == Button4 || e.button == Button5)
                 frame.wheel(where, e.button == Button4 ? 1.0f : -1.0f, buttonsOf(e.state, 0));
             else
@@ -198,6 +214,17 @@ private:
             frame.mouseMoved({e.x, e.y}, buttonsOf(e.state, 0));
             break;
         }
+        case KeyPress:
+            if (textBox.active)
+                typeInto(event.xkey);
+            break;
+        case FocusOut:
+            // Only a real loss of focus ends the edit: not the pointer-root
+            // focus leaving as our own request takes it, nor a grab.
+            if (textBox.active && event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyPointer &&
+                event.xfocus.detail != NotifyInferior)
+                endTextEdit(true);
+            break;
         default: break;
         }
     }
@@ -213,6 +240,8 @@ private:
         cairo_clip(cr);
         CairoContext context(cr);
         frame.drawRect(context, area);
+        if (textBox.active && textBox.rect.intersects(area))
+            drawTextBox(cr);
         cairo_destroy(cr);
         cairo_surface_flush(backBuffer);
 
@@ -225,6 +254,267 @@ private:
         XFlush(display);
     }
 
+    // --- the text box: drawn over the field, typed into through X key
+    // events once the click gave the window the keyboard focus.
+
+public:
+    bool editText(const CRect& rect, const std::string& text, CFont font,
+                  std::function<void(const std::string&)> done) override
+    {
+        if (display == nullptr)
+            return false;
+        if (textBox.active)
+            endTextEdit(true);
+        // Opens with the whole text selected: typing replaces it.
+        textBox = {true, rect, text, font, std::move(done), true};
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        invalidate(rect);
+        return true;
+    }
+
+private:
+    void endTextEdit(bool commit)
+    {
+        TextBox ended = std::move(textBox);
+        textBox = {};
+        invalidate(ended.rect);
+        if (commit && ended.done)
+            ended.done(ended.text);
+    }
+
+    void typeInto(XKeyEvent& e)
+    {
+        char typed[8] = {};
+        KeySym sym = NoSymbol;
+        const int length = XLookupString(&e, typed, sizeof typed - 1, &sym, nullptr);
+        if (sym == XK_Return || sym == XK_KP_Enter) {
+            endTextEdit(true);
+        } else if (sym == XK_Escape) {
+            endTextEdit(false);
+        } else if (sym == XK_BackSpace) {
+            if (textBox.selected)
+                textBox.text.clear();
+            else if (!textBox.text.empty())
+                textBox.text.pop_back();
+            textBox.selected = false;
+        } else if (length == 1 && typed[0] >= 0x20 && typed[0] < 0x7F) {
+            if (textBox.selected)
+                textBox.text.clear();
+            textBox.selected = false;
+            if (textBox.text.size() < 255)
+                textBox.text += typed[0];
+        } else if (sym == XK_Left || sym == XK_Right || sym == XK_End || sym == XK_Home) {
+            textBox.selected = false;
+        }
+        invalidate(textBox.rect);
+    }
+
+    void drawTextBox(cairo_t* cr)
+    {
+        const CRect& r = textBox.rect;
+        CairoContext context(cr);
+        context.fillRect(r, kWhiteCColor);
+        cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr, fontPixelSize(textBox.font));
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, textBox.text.c_str(), &extents);
+        const int textRight = std::min(r.left + 2 + static_cast<int>(extents.x_advance + 0.5), r.right - 1);
+        if (textBox.selected && !textBox.text.empty())
+            context.fillRect({r.left + 1, r.top + 1, textRight + 1, r.bottom - 1}, {51, 120, 210, 255});
+        context.drawString(textBox.text.c_str(), {r.left + 2, r.top, r.right - 2, r.bottom}, textBox.font,
+                           textBox.selected ? kWhiteCColor : kBlackCColor, TextAlign::left);
+        if (textBox.selected)
+            return;
+        // The caret after the last character.
+        const double x = std::min(r.left + 2 + extents.x_advance, r.right - 2.0) + 0.5;
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_set_line_width(cr, 1.0);
+        cairo_move_to(cr, x, r.top + 1);
+        cairo_line_to(cr, x, r.bottom - 1);
+        cairo_stroke(cr);
+    }
+
+    // --- the pop-up list: an override-redirect window of its own, since
+    // it reaches below the editor, with the pointer and keyboard grabbed
+    // so that a click anywhere else (or Escape) closes it.
+
+public:
+    bool popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
+                   std::function<void(int32_t)> chosen) override
+    {
+        if (display == nullptr || entries.empty())
+            return false;
+        closePopup();
+        const int rowHeight = fontPixelSize(font) + 8;
+        int width = 0;
+        {
+            cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+            cairo_t* cr = cairo_create(scratch);
+            cairo_select_font_face(cr, "Arial", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+            cairo_set_font_size(cr, fontPixelSize(font));
+            for (const std::string& entry : entries) {
+                cairo_text_extents_t extents;
+                cairo_text_extents(cr, entry.c_str(), &extents);
+                width = std::max(width, static_cast<int>(extents.x_advance));
+            }
+            cairo_destroy(cr);
+            cairo_surface_destroy(scratch);
+        }
+        width += kPopupTextLeft + 16;
+        const int height = rowHeight * static_cast<int>(entries.size()) + 2;
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), where.x, where.y, &x, &y, &child);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = ExposureMask | ButtonPressMask | PointerMotionMask | KeyPressMask;
+        popup.window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                     CWOverrideRedirect | CWEventMask, &attributes);
+        XWindowAttributes created{};
+        XGetWindowAttributes(display, popup.window, &created);
+        popup.surface = cairo_xlib_surface_create(display, popup.window, created.visual, width, height);
+        popup.entries = entries;
+        popup.checked = checked;
+        popup.hover = -1;
+        popup.font = font;
+        popup.rowHeight = rowHeight;
+        popup.width = width;
+        popup.height = height;
+        popup.chosen = std::move(chosen);
+        XMapRaised(display, popup.window);
+        XSync(display, False);
+        XGrabPointer(display, popup.window, False, ButtonPressMask | PointerMotionMask, GrabModeAsync,
+                     GrabModeAsync, None, None, CurrentTime);
+        XGrabKeyboard(display, popup.window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        drawPopup();
+        return true;
+    }
+
+private:
+    static constexpr int kPopupTextLeft = 22;
+
+    int popupRowAt(int x, int y) const
+    {
+        if (x < 0 || x >= popup.width || y < 1 || y >= popup.height - 1)
+            return -1;
+        const int row = (y - 1) / popup.rowHeight;
+        return row < static_cast<int>(popup.entries.size()) ? row : -1;
+    }
+
+    void handlePopup(XEvent& event)
+    {
+        switch (event.type) {
+        case Expose: drawPopup(); break;
+        case MotionNotify: {
+            const int row = popupRowAt(event.xmotion.x, event.xmotion.y);
+            if (row != popup.hover) {
+                popup.hover = row;
+                drawPopup();
+            }
+            break;
+        }
+        case ButtonPress: {
+            const int row = popupRowAt(event.xbutton.x, event.xbutton.y);
+            auto chosen = std::move(popup.chosen);
+            closePopup();
+            if (row >= 0 && chosen)
+                chosen(row);
+            break;
+        }
+        case KeyPress: {
+            char typed[8] = {};
+            KeySym sym = NoSymbol;
+            XLookupString(&event.xkey, typed, sizeof typed - 1, &sym, nullptr);
+            if (sym == XK_Escape) {
+                closePopup();
+            } else if (sym == XK_Up || sym == XK_Down) {
+                const int count = static_cast<int>(popup.entries.size());
+                popup.hover = sym == XK_Down ? (popup.hover + 1) % count : (popup.hover + count - 1) % count;
+                drawPopup();
+            } else if ((sym == XK_Return || sym == XK_KP_Enter) && popup.hover >= 0) {
+                const int row = popup.hover;
+                auto chosen = std::move(popup.chosen);
+                closePopup();
+                if (chosen)
+                    chosen(row);
+            }
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void drawPopup()
+    {
+        if (popup.surface == nullptr)
+            return;
+        cairo_t* cr = cairo_create(popup.surface);
+        cairo_set_source_rgb(cr, 0.55, 0.55, 0.55);
+        cairo_paint(cr);
+        cairo_rectangle(cr, 1, 1, popup.width - 2, popup.height - 2);
+        cairo_set_source_rgb(cr, 0.96, 0.96, 0.96);
+        cairo_fill(cr);
+        CairoContext context(cr);
+        for (int row = 0; row < static_cast<int>(popup.entries.size()); ++row) {
+            const CRect r{1, 1 + row * popup.rowHeight, popup.width - 1, 1 + (row + 1) * popup.rowHeight};
+            const bool hot = row == popup.hover;
+            if (hot)
+                context.fillRect(r, {51, 120, 210, 255});
+            const CColor ink = hot ? kWhiteCColor : CColor{20, 20, 20, 255};
+            context.drawString(popup.entries[static_cast<size_t>(row)].c_str(),
+                               {r.left + kPopupTextLeft, r.top, r.right, r.bottom}, popup.font, ink, TextAlign::left);
+            if (row == popup.checked) {
+                // A check mark in the margin.
+                const double cx = r.left + 8, cy = (r.top + r.bottom) / 2.0;
+                cairo_set_source_rgba(cr, ink.red / 255.0, ink.green / 255.0, ink.blue / 255.0, 1.0);
+                cairo_set_line_width(cr, 1.8);
+                cairo_move_to(cr, cx - 3, cy);
+                cairo_line_to(cr, cx, cy + 3);
+                cairo_line_to(cr, cx + 5, cy - 4);
+                cairo_stroke(cr);
+            }
+        }
+        cairo_destroy(cr);
+        cairo_surface_flush(popup.surface);
+        XFlush(display);
+    }
+
+    void closePopup()
+    {
+        if (popup.window == 0)
+            return;
+        XUngrabPointer(display, CurrentTime);
+        XUngrabKeyboard(display, CurrentTime);
+        cairo_surface_destroy(popup.surface);
+        XDestroyWindow(display, popup.window);
+        XFlush(display);
+        popup = {};
+    }
+
+    struct TextBox {
+        bool active = false;
+        CRect rect;
+        std::string text;
+        CFont font = kNormalFontSmall;
+        std::function<void(const std::string&)> done;
+        bool selected = false;
+    };
+    struct Popup {
+        Window window = 0;
+        cairo_surface_t* surface = nullptr;
+        std::vector<std::string> entries;
+        int32_t checked = -1;
+        int hover = -1;
+        CFont font = kNormalFont;
+        int rowHeight = 0;
+        int width = 0;
+        int height = 0;
+        std::function<void(int32_t)> chosen;
+    };
+
+    TextBox textBox;
+    Popup popup;
     CFrame& frame;
     CRect size;
     Display* display = nullptr;
