@@ -36,7 +36,11 @@ function(korvane_add_plugin name)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
   else()
     set(map "${PROJECT_SOURCE_DIR}/cmake/plugin_exports.map")
-    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map})
+    # nodelete: the editor's libraries (Xlib, cairo, fontconfig, pixman)
+    # keep process-wide state that is not made to be unloaded; a host that
+    # closes and reopens the library then finds it still loaded, instead
+    # of losing that state (and its memory) on every cycle.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--version-script=${map} -Wl,-z,nodelete)
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION . COMPONENT plugins)

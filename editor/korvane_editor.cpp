@@ -121,6 +121,9 @@ KorvaneEditor::~KorvaneEditor()
 
 bool KorvaneEditor::open(void* parentWindow)
 {
+    // A host that opens twice without closing gets one frame, the new one.
+    if (frame != nullptr)
+        close();
     AEffGUIEditor::open(parentWindow);
     // Everything below reads the current values.
     pendingMask.store(0, std::memory_order_relaxed);

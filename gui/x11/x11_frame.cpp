@@ -140,7 +140,11 @@ public:
             return;
         }
         XMapWindow(display, window);
-        windowSurface = cairo_xlib_surface_create(display, window, created.visual, size.width(), size.height());
+        visual = created.visual;
+        depth = created.depth;
+        gc = XCreateGC(display, window, 0, nullptr);
+        if (!putImageWorks(visual, depth))
+            windowSurface = cairo_xlib_surface_create(display, window, visual, size.width(), size.height());
         backBuffer = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.width(), size.height());
         dirty = size;
         XFlush(display);
@@ -151,9 +155,17 @@ public:
         closePopup();
         if (backBuffer != nullptr)
             cairo_surface_destroy(backBuffer);
-        if (windowSurface != nullptr)
+        if (windowSurface != nullptr) {
+            // cairo keeps per-connection state (render formats, GCs) in a
+            // device; finishing it releases that before the connection
+            // closes, so that every open does not leave some behind.
+            cairo_device_t* device = cairo_device_reference(cairo_surface_get_device(windowSurface));
             cairo_surface_destroy(windowSurface);
+            cairo_device_finish(device);
+            cairo_device_destroy(device);
+        }
         if (display != nullptr) {
+            XFreeGC(display, gc);
             XDestroyWindow(display, window);
             XCloseDisplay(display);
         }
@@ -245,13 +257,45 @@ private:
         cairo_destroy(cr);
         cairo_surface_flush(backBuffer);
 
-        cairo_t* out = cairo_create(windowSurface);
-        cairo_set_source_surface(out, backBuffer, 0, 0);
-        cairo_rectangle(out, area.left, area.top, area.width(), area.height());
-        cairo_fill(out);
-        cairo_destroy(out);
-        cairo_surface_flush(windowSurface);
+        show(window, visual, depth, windowSurface, backBuffer, area);
         XFlush(display);
+    }
+
+    // cairo's RGB24 pixels are exactly the pixels of a 24-bit TrueColor
+    // visual (every X server of today), so the back buffer goes to the
+    // window with plain XPutImage. cairo's own X surface would keep state
+    // per display connection that outlives it.
+    bool putImageWorks(Visual* v, int d) const
+    {
+        return (d == 24 || d == 32) && v->red_mask == 0xFF0000 && v->green_mask == 0xFF00 && v->blue_mask == 0xFF &&
+               ImageByteOrder(display) == LSBFirst;
+    }
+
+    // Shows `area` of `image` in `target` (of visual `v` and depth `d`),
+    // through `targetSurface` where XPutImage cannot.
+    void show(Window target, Visual* v, int d, cairo_surface_t* targetSurface, cairo_surface_t* image,
+              const CRect& area)
+    {
+        if (targetSurface != nullptr) {
+            cairo_t* out = cairo_create(targetSurface);
+            cairo_set_source_surface(out, image, 0, 0);
+            cairo_rectangle(out, area.left, area.top, area.width(), area.height());
+            cairo_fill(out);
+            cairo_destroy(out);
+            cairo_surface_flush(targetSurface);
+            return;
+        }
+        XImage* x = XCreateImage(display, v, static_cast<unsigned>(d), ZPixmap, 0,
+                                 reinterpret_cast<char*>(cairo_image_surface_get_data(image)),
+                                 static_cast<unsigned>(cairo_image_surface_get_width(image)),
+                                 static_cast<unsigned>(cairo_image_surface_get_height(image)), 32,
+                                 cairo_image_surface_get_stride(image));
+        if (x == nullptr)
+            return;
+        XPutImage(display, target, gc, x, area.left, area.top, area.left, area.top,
+                  static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()));
+        x->data = nullptr;  // cairo's
+        XDestroyImage(x);
     }
 
     // --- the text box: drawn over the field, typed into through X key
@@ -371,9 +415,13 @@ public:
         popup.window = XCreateWindow(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
                                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                      CWOverrideRedirect | CWEventMask, &attributes);
-        XWindowAttributes created{};
-        XGetWindowAttributes(display, popup.window, &created);
-        popup.surface = cairo_xlib_surface_create(display, popup.window, created.visual, width, height);
+        // A child of the root: the screen's default visual, whatever the
+        // host's window uses.
+        Visual* rootVisual = DefaultVisual(display, DefaultScreen(display));
+        const int rootDepth = DefaultDepth(display, DefaultScreen(display));
+        popup.surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        if (!putImageWorks(rootVisual, rootDepth))
+            popup.windowSurface = cairo_xlib_surface_create(display, popup.window, rootVisual, width, height);
         popup.entries = entries;
         popup.checked = checked;
         popup.hover = -1;
@@ -477,6 +525,8 @@ private:
         }
         cairo_destroy(cr);
         cairo_surface_flush(popup.surface);
+        show(popup.window, DefaultVisual(display, DefaultScreen(display)), DefaultDepth(display, DefaultScreen(display)),
+             popup.windowSurface, popup.surface, {0, 0, popup.width, popup.height});
         XFlush(display);
     }
 
@@ -487,6 +537,8 @@ private:
         XUngrabPointer(display, CurrentTime);
         XUngrabKeyboard(display, CurrentTime);
         cairo_surface_destroy(popup.surface);
+        if (popup.windowSurface != nullptr)
+            cairo_surface_destroy(popup.windowSurface);
         XDestroyWindow(display, popup.window);
         XFlush(display);
         popup = {};
@@ -502,7 +554,8 @@ private:
     };
     struct Popup {
         Window window = 0;
-        cairo_surface_t* surface = nullptr;
+        cairo_surface_t* surface = nullptr;        // drawn into
+        cairo_surface_t* windowSurface = nullptr;  // only where XPutImage cannot show it
         std::vector<std::string> entries;
         int32_t checked = -1;
         int hover = -1;
@@ -519,7 +572,10 @@ private:
     CRect size;
     Display* display = nullptr;
     Window window = 0;
-    cairo_surface_t* windowSurface = nullptr;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    cairo_surface_t* windowSurface = nullptr;  // only where XPutImage cannot show the back buffer
     cairo_surface_t* backBuffer = nullptr;
     CRect dirty;
 };
