@@ -18,10 +18,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# libpng, cairo and Xlib draw the editor; fonts-liberation is the metric twin
-# of Arial, its font; Xvfb and XTest run the editor tests.
+# libpng, cairo and Xlib draw the editor, FreeType and fonts-liberation its
+# images (Liberation Sans is also the metric twin of Arial, the editor's
+# font); Xvfb and XTest run the editor tests.
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libcairo2-dev
-          libpng-dev libx11-dev libxtst-dev fonts-liberation xvfb)
+          libfreetype-dev libpng-dev libx11-dev libxtst-dev fonts-liberation xvfb)
 
 deps_only=false
 with_test_host=false
