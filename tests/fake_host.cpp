@@ -19,6 +19,12 @@ intptr_t VSTCALLBACK hostCallback(AEffect* effect, int32_t opcode, int32_t index
         if (h.onAutomate)
             h.onAutomate(effect, index);
         return 0;
+    case audioMasterBeginEdit:
+        h.gestures.push_back(index);
+        return 0;
+    case audioMasterEndEdit:
+        h.gestures.push_back(-index - 1);
+        return 0;
     default: return 0;
     }
 }

@@ -14,6 +14,8 @@ struct HostState {
     intptr_t version = 2400;
     intptr_t sampleRate = 44100;
     std::vector<std::pair<int32_t, float>> automated;
+    // audioMasterBeginEdit (+index) and audioMasterEndEdit (-index - 1), in order.
+    std::vector<int32_t> gestures;
     // Called from inside audioMasterAutomate, as some hosts read the value
     // straight back while the plug-in is still in its own call.
     std::function<void(AEffect*, int32_t)> onAutomate;

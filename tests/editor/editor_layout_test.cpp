@@ -6,49 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "editor/korvane_editor.h"
-#include "gui/core/controls.h"
-#include "shell/korvane.h"
-#include "tests/fake_host.h"
+#include "tests/editor/editor_fixture.h"
 
 namespace korvane {
 namespace {
 
 using namespace gui;
 
-// Stands in for the host's window: the headless backend never touches it.
-int fakeParentWindow;
-
-class Editor : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        testing::host() = {};
-        identity = kBaseDeliverable;
-        identity.createEditor = &createKorvaneEditor;
-        effect = (new CKorvane(&testing::hostCallback, identity))->getAeffect();
-    }
-    void TearDown() override { dispatch(effClose); }
-
-    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
-    {
-        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
-    }
-    void open() { ASSERT_EQ(dispatch(effEditOpen, 0, 0, &fakeParentWindow), 1); }
-    CFrame* frame()
-    {
-        auto* editor = static_cast<AEffGUIEditor*>(static_cast<CKorvane*>(effect->object)->getEditor());
-        return editor->getFrame();
-    }
-    template <class T>
-    T* control(int32_t index)
-    {
-        return dynamic_cast<T*>(frame()->getView(index));
-    }
-
-    Deliverable identity{};
-    AEffect* effect = nullptr;
-};
+class Editor : public testing::EditorFixture {};
 
 TEST_F(Editor, IsAnnouncedAndSizedByItsFaceplate)
 {
@@ -185,7 +150,7 @@ TEST_F(Editor, EffectDestroyedWithItsEditorOpenReleasesEverything)
 {
     const int32_t before = CBitmap::liveCount();
     AEffect* other = (new CKorvane(&testing::hostCallback, identity))->getAeffect();
-    other->dispatcher(other, effEditOpen, 0, 0, &fakeParentWindow, 0.0f);
+    other->dispatcher(other, effEditOpen, 0, 0, &parentWindow, 0.0f);
     other->dispatcher(other, effClose, 0, 0, nullptr, 0.0f);
     EXPECT_EQ(CBitmap::liveCount(), before);
 }

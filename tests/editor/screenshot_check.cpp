@@ -8,6 +8,8 @@
 //
 // TAG=VALUE gives the parameter values the editor was opened with (knob
 // tags 1 to 8, switch tags 0 and 10); unnamed ones are at their defaults.
+// CABINET_TEXT "red:TEXT" expects the text in red (the block-size
+// warning); "about" checks only that the about panel shows.
 #include <cairo.h>
 
 #include <algorithm>
@@ -89,9 +91,11 @@ double luminance(uint32_t p)
     return 0.299 * channel(p, 16) + 0.587 * channel(p, 8) + 0.114 * channel(p, 0);
 }
 
+enum class Ink { white, red, other };
+
 // Columns holding text the faceplate does not have: bright in the shot,
 // dark in the faceplate. Answers the width they span, 0 for none.
-int textWidth(const Image& shot, const Image& background, const CRect& r, bool& white)
+int textWidth(const Image& shot, const Image& background, const CRect& r, Ink& ink)
 {
     int left = r.right, right = r.left - 1, count = 0;
     double red = 0, green = 0, blue = 0;
@@ -109,7 +113,11 @@ int textWidth(const Image& shot, const Image& background, const CRect& r, bool& 
             }
         }
     }
-    white = count > 0 && green / count > 150 && blue / count > 150 && red / count > 150;
+    ink = Ink::other;
+    if (count > 0 && green / count > 150 && blue / count > 150 && red / count > 150)
+        ink = Ink::white;
+    else if (count > 0 && red / count > 150 && green / count < 90 && blue / count < 90)
+        ink = Ink::red;
     return count < 6 ? 0 : right - left + 1;
 }
 
@@ -159,6 +167,13 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         values[std::atoi(a.c_str())] = std::strtof(a.c_str() + a.find('=') + 1, nullptr);
     }
+    if (cabinet == "about") {
+        const Image about = load(resources + "/about.png");
+        const CRect panel{150, 95, 480, 220};
+        const double d = difference(shot, background, &about, 0, panel);
+        check(d < 1.0, "the about panel shows at 150,95 (mean difference " + std::to_string(d) + ")");
+        return failures == 0 ? 0 : 1;
+    }
     const Image knob = load(resources + "/knob.png");
     const Image lead = load(resources + "/switch_lead.png");
     const Image power = load(resources + "/switch_power.png");
@@ -197,11 +212,11 @@ int main(int argc, char** argv)
         check(right < 1.5 && wrong > 3.0 * right + 1.0,
               "knob " + std::to_string(k.tag) + " shows picture " + std::to_string(picture) + " (difference " +
                   std::to_string(right) + ", picture " + std::to_string(other) + ": " + std::to_string(wrong) + ")");
-        bool white = false;
-        const int width = textWidth(shot, background, k.field, white);
+        Ink ink = Ink::other;
+        const int width = textWidth(shot, background, k.field, ink);
         const std::string text = fieldText(k.tag, values[k.tag]);
         const double want = expectedWidth(text, 11.0);
-        check(white && std::abs(width - want) <= 3.0, "field under knob " + std::to_string(k.tag) +
+        check(ink == Ink::white && std::abs(width - want) <= 3.0, "field under knob " + std::to_string(k.tag) +
                                                           " reads \"" + text + "\" (text " + std::to_string(width) +
                                                           " px wide, expected about " + std::to_string(want) + ")");
     }
@@ -218,11 +233,13 @@ int main(int argc, char** argv)
         check(right < 1.5 && wrong > 3.0 * right + 1.0, std::string(s.name) + " switch shows its " +
                                                             (shown != 0 ? "lower" : "upper") + " picture");
     }
-    bool white = false;
-    const int width = textWidth(shot, background, {213, 287, 417, 306}, white);
-    const double want = expectedWidth(cabinet, 12.0);
-    check(white && std::abs(width - want) <= 3.0, "cabinet display reads \"" + cabinet + "\" in white (text " +
-                                                      std::to_string(width) + " px wide, expected about " +
-                                                      std::to_string(want) + ")");
+    const bool warning = cabinet.rfind("red:", 0) == 0;
+    const std::string shown = warning ? cabinet.substr(4) : cabinet;
+    Ink ink = Ink::other;
+    const int width = textWidth(shot, background, {213, 287, 417, 306}, ink);
+    const double want = expectedWidth(shown, 12.0);
+    check(ink == (warning ? Ink::red : Ink::white) && std::abs(width - want) <= 3.0,
+          "cabinet display reads \"" + shown + "\" in " + (warning ? "red" : "white") + " (text " +
+              std::to_string(width) + " px wide, expected about " + std::to_string(want) + ")");
     return failures == 0 ? 0 : 1;
 }
