@@ -52,6 +52,11 @@ if ! LD_LIBRARY_PATH="/usr/lib/ardour$ver" "/usr/lib/ardour$ver/ardour-vst-scann
     tail -n 20 "$work/scan.log" >&2
     fail "host's VST scanner could not load $(basename "$plugin")"
 fi
+# What the scanner read from the record's flags (4113): an editor and
+# replacing processing.
+info=$(cat "$XDG_CACHE_HOME"/ardour$ver/vst/*.v2i 2>/dev/null)
+grep -q 'has_editor="1"' <<<"$info" || fail "the host's scan found no editor: $info"
+grep -q 'can_process_replace="1"' <<<"$info" || fail "the host's scan found no replacing processing: $info"
 
 # Pass-through DSP that tallies what reaches it; one sits before the plug-in
 # and one after, so the session script can compare input and output.
