@@ -65,4 +65,15 @@ private:
     Image image;
 };
 
+// Points `slot` at `bitmap`, taking a reference to the new one and giving
+// back the old one's.
+inline void holdBitmap(CBitmap*& slot, CBitmap* bitmap)
+{
+    if (bitmap != nullptr)
+        bitmap->remember();
+    if (slot != nullptr)
+        slot->forget();
+    slot = bitmap;
+}
+
 } // namespace gui

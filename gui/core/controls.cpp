@@ -165,7 +165,7 @@ MouseResult COnOffButton::onMouseDown(CPoint, int32_t buttons)
 
 CTextEdit::CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text,
                      CBitmap* background, int32_t style)
-    : CControl(size, listener, tag, background), style(style)
+    : CParamDisplay(size, listener, tag, background), style(style)
 {
     setText(text);
 }
@@ -200,18 +200,24 @@ MouseResult CTextEdit::onMouseDown(CPoint, int32_t buttons)
     return MouseResult::notHandled;
 }
 
-void CTextEdit::draw(CDrawContext& context)
+void CParamDisplay::drawText(CDrawContext& context, const char* text)
 {
     if (!transparent)
         context.fillRect(size, backColor);
-    context.drawString(content.data(), size, font, fontColor, TextAlign::center);
+    if (text != nullptr)
+        context.drawString(text, size, font, fontColor, TextAlign::center);
+}
+
+void CTextEdit::draw(CDrawContext& context)
+{
+    drawText(context, content.data());
 }
 
 // --- COptionMenu ----------------------------------------------------------------------
 
 COptionMenu::COptionMenu(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background,
                          CBitmap* whenClicked, int32_t style)
-    : CControl(size, listener, tag, background), backgroundWhenClicked(whenClicked), style(style)
+    : CParamDisplay(size, listener, tag, background), backgroundWhenClicked(whenClicked), style(style)
 {
     if (backgroundWhenClicked != nullptr)
         backgroundWhenClicked->remember();
@@ -270,10 +276,7 @@ MouseResult COptionMenu::onMouseDown(CPoint, int32_t buttons)
 
 void COptionMenu::draw(CDrawContext& context)
 {
-    if (!transparent)
-        context.fillRect(size, backColor);
-    if (const char* text = getEntry(current))
-        context.drawString(text, size, font, fontColor, TextAlign::center);
+    drawText(context, getEntry(current));
 }
 
 // --- CSplashScreen -----------------------------------------------------------------

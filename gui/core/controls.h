@@ -56,23 +56,11 @@ private:
     int32_t style;
 };
 
-// A one-line text; the user edits it in place (the backend's text box).
-class CTextEdit : public CControl {
+// A control that shows one line of text: its font, colours and the
+// drawing of the line (centred; the back colour unless transparent).
+class CParamDisplay : public CControl {
 public:
-    static constexpr size_t kMaxText = 255;
-
-    CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text = nullptr,
-              CBitmap* background = nullptr, int32_t style = 0);
-    void draw(CDrawContext& context) override;
-    // A click opens the text box; the listener hears of the edit only when
-    // it ended with a text other than the one shown.
-    MouseResult onMouseDown(CPoint where, int32_t buttons) override;
-
-    // Keeps at most kMaxText characters.
-    void setText(const char* text);
-    // Copies the text with its terminator into `out` (room for kMaxText + 1).
-    void getText(char* out) const;
-    const char* text() const { return content.data(); }
+    using CControl::CControl;
 
     void setFont(CFont newFont)
     {
@@ -92,17 +80,41 @@ public:
         setDirty();
     }
 
-private:
-    std::array<char, kMaxText + 1> content{};
+protected:
+    void drawText(CDrawContext& context, const char* text);
+
     CFont font = kSystemFont;
     CColor fontColor = kWhiteCColor;
     CColor backColor = kBlackCColor;
+};
+
+// A one-line text; the user edits it in place (the backend's text box).
+class CTextEdit : public CParamDisplay {
+public:
+    static constexpr size_t kMaxText = 255;
+
+    CTextEdit(const CRect& size, CControlListener* listener, int32_t tag, const char* text = nullptr,
+              CBitmap* background = nullptr, int32_t style = 0);
+    void draw(CDrawContext& context) override;
+    // A click opens the text box; the listener hears of the edit only when
+    // it ended with a text other than the one shown.
+    MouseResult onMouseDown(CPoint where, int32_t buttons) override;
+
+    // Keeps at most kMaxText characters.
+    void setText(const char* text);
+    // Copies the text with its terminator into `out` (room for kMaxText + 1).
+    void getText(char* out) const;
+    const char* text() const { return content.data(); }
+
+
+private:
+    std::array<char, kMaxText + 1> content{};
     int32_t style;
 };
 
 // Shows the text of its current entry; choosing from the pop-up list (the
 // backend's) makes another entry current.
-class COptionMenu : public CControl {
+class COptionMenu : public CParamDisplay {
 public:
     static constexpr int32_t kCheckStyle = 1024;
 
@@ -123,31 +135,11 @@ public:
     int32_t getCurrent() const { return current; }
     int32_t getStyle() const { return style; }
 
-    void setFont(CFont newFont)
-    {
-        font = newFont;
-        setDirty();
-    }
-    CFont getFont() const { return font; }
-    void setFontColor(CColor color)
-    {
-        fontColor = color;
-        setDirty();
-    }
-    CColor getFontColor() const { return fontColor; }
-    void setBackColor(CColor color)
-    {
-        backColor = color;
-        setDirty();
-    }
     CColor getBackColor() const { return backColor; }
 
 private:
     std::vector<std::string> entries;
     int32_t current = 0;
-    CFont font = kSystemFont;
-    CColor fontColor = kWhiteCColor;
-    CColor backColor = kBlackCColor;
     CBitmap* backgroundWhenClicked = nullptr;
     int32_t style;
 };

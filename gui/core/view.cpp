@@ -49,11 +49,7 @@ CControl::~CControl()
 
 void CControl::setBackground(CBitmap* bitmap)
 {
-    if (bitmap != nullptr)
-        bitmap->remember();
-    if (background != nullptr)
-        background->forget();
-    background = bitmap;
+    holdBitmap(background, bitmap);
     setDirty();
 }
 
@@ -103,11 +99,7 @@ bool CFrame::isOpen() const
 
 void CFrame::setBackground(CBitmap* bitmap)
 {
-    if (bitmap != nullptr)
-        bitmap->remember();
-    if (background != nullptr)
-        background->forget();
-    background = bitmap;
+    holdBitmap(background, bitmap);
     invalidate(size);
 }
 
