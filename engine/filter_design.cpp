@@ -11,7 +11,30 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 constexpr double kTwoPi = 6.283185307179586;
 
-double dbToGain(double gainDb) { return std::pow(10.0, 0.05 * gainDb); }
+// Parameter values far outside 0..1 would ask for designs that are not
+// stable or not finite; those are brought to the nearest one that is, and
+// every other design is exactly the formula's.
+//
+// A corner at or below 0 Hz, or at or above half the rate, turns the sign
+// of tan and puts the pole outside the unit circle: just inside instead.
+double stableCorner(double f, double fs)
+{
+    if (!(f > 0.0))
+        return fs * 1e-9;
+    if (!(f < 0.5 * fs))
+        return 0.5 * fs * (1.0 - 1e-9);
+    return f;
+}
+
+// Beyond +-1000 dB a section's gain, times the two others', overflows the
+// states that follow it; no value from 0 to about 30 comes near.
+constexpr double kMaxSectionDb = 1000.0;
+
+double dbToGain(double gainDb)
+{
+    const double g = gainDb > kMaxSectionDb ? kMaxSectionDb : (gainDb < -kMaxSectionDb ? -kMaxSectionDb : gainDb);
+    return std::pow(10.0, 0.05 * g);
+}
 
 // Parameter copies are 32-bit; every design works on their 64-bit widening.
 double param(const PreampEngine& e, int index) { return static_cast<double>(e.params[index]); }
@@ -20,14 +43,14 @@ double param(const PreampEngine& e, int index) { return static_cast<double>(e.pa
 
 double designOnePole(double f, double fs)
 {
-    const double k = std::tan(kPi * f / fs);
+    const double k = std::tan(kPi * stableCorner(f, fs) / fs);
     return -(k * 1.0 / (k + 1.0));
 }
 
 ShelfCoefs designLowShelf(double gainDb, double f, double fs)
 {
     const double mu = dbToGain(gainDb);
-    const double delta = std::tan(kPi * f / fs) * (4.0 / (mu + 1.0));
+    const double delta = std::tan(kPi * stableCorner(f, fs) / fs) * (4.0 / (mu + 1.0));
     const double gamma = (1.0 - delta) / (1.0 + delta);
     return {(1.0 - gamma) * 0.5, gamma, mu};
 }
@@ -35,7 +58,7 @@ ShelfCoefs designLowShelf(double gainDb, double f, double fs)
 ShelfCoefs designHighShelf(double gainDb, double f, double fs)
 {
     const double mu = dbToGain(gainDb);
-    const double delta = std::tan(kPi * f / fs) * (mu + 1.0) * 0.25;
+    const double delta = std::tan(kPi * stableCorner(f, fs) / fs) * (mu + 1.0) * 0.25;
     const double gamma = (1.0 - delta) / (1.0 + delta);
     return {(1.0 + gamma) * 0.5, gamma, mu};
 }
@@ -78,10 +101,7 @@ void updateMiddle(PreampEngine& e)
     const double p = param(e, kParamMiddle);
     const PeakCoefs c = designPeak((p - 0.5) * 2.0 * 10.0,
                                    std::fabs((p - 0.5) * 2.0) * 0.3645 + 0.231, 700.0, e.sampleRate);
-    e.midA0 = c.a0;
-    e.midBeta = c.beta;
-    e.midGamma = c.gamma;
-    e.midMu = c.mu;
+    publishMiddle(e, c);
 }
 
 void updateTreble(PreampEngine& e)

@@ -3,22 +3,12 @@
 // tan, pow and cos run. The per-sample code reads the stored results.
 #pragma once
 
+#include "engine/coefficients.h"
+
 namespace korvane {
 
 struct PreampEngine;
 
-struct ShelfCoefs {
-    double a0;
-    double gamma;
-    double mu;
-};
-
-struct PeakCoefs {
-    double a0;
-    double beta;
-    double gamma;
-    double mu;
-};
 
 // Coefficient of the first-order high-pass step, -3 dB at f.
 double designOnePole(double f, double fs);

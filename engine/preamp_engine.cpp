@@ -1,7 +1,10 @@
 #include "engine/preamp_engine.h"
 
+#include <cmath>
+
 #include "engine/cabinet.h"
 #include "engine/filter_design.h"
+#include "engine/float_mode.h"
 #include "engine/shaping.h"
 
 namespace korvane {
@@ -48,6 +51,7 @@ double outputGainFor(double volume, bool lead)
 
 void setSampleRate(PreampEngine& e, float rate)
 {
+    const EngineFloatMode floatMode;
     e.sampleRate = static_cast<double>(rate);
     RateFactors f{};
     if (!factorsForRate(rate, f)) {
@@ -72,8 +76,13 @@ void setSampleRate(PreampEngine& e, float rate)
 
 void setParameter(PreampEngine& e, uint32_t index, float value)
 {
-    if (index >= kNumParams)
+    // A NaN or infinity would make gains and coefficients non-finite and the
+    // output with them until a reset; such a value changes nothing, and the
+    // copy keeps the last finite value, which is what the sound still uses.
+    if (index >= kNumParams || !std::isfinite(value))
         return;
+    // The designs must not depend on the caller's rounding mode.
+    const EngineFloatMode floatMode;
     e.params[index] = value;
     const double v = static_cast<double>(value);
     switch (index) {
@@ -127,6 +136,62 @@ void reset(PreampEngine& e)
     clear(e.cabinetResampler);
     e.cabinetHistory.fill(0.0);
     e.cabinetWriteIndex = 0;
+}
+
+namespace {
+
+// Plain loads and stores of one double that another thread may be doing at
+// the same time: single instructions on every target we build (SSE2 on
+// 32-bit x86 too), relaxed because midVersion orders them.
+void storeShared(double& to, double value)
+{
+    __atomic_store(&to, &value, __ATOMIC_RELAXED);
+}
+
+double loadShared(const double& from)
+{
+    double value;
+    __atomic_load(&from, &value, __ATOMIC_RELAXED);
+    return value;
+}
+
+} // namespace
+
+void publishMiddle(PreampEngine& e, const PeakCoefs& design)
+{
+    const uint32_t version = __atomic_load_n(&e.midVersion, __ATOMIC_RELAXED);
+    PeakCoefs& slot = e.midDesigns[(version + 1) & 1];
+    storeShared(slot.a0, design.a0);
+    storeShared(slot.beta, design.beta);
+    storeShared(slot.gamma, design.gamma);
+    storeShared(slot.mu, design.mu);
+    __atomic_store_n(&e.midVersion, version + 1, __ATOMIC_RELEASE);
+}
+
+PeakCoefs publishedMiddle(const PreampEngine& e)
+{
+    for (;;) {
+        const uint32_t version = __atomic_load_n(&e.midVersion, __ATOMIC_ACQUIRE);
+        const PeakCoefs& slot = e.midDesigns[version & 1];
+        const PeakCoefs design{loadShared(slot.a0), loadShared(slot.beta), loadShared(slot.gamma),
+                               loadShared(slot.mu)};
+        __atomic_thread_fence(__ATOMIC_ACQUIRE);
+        // One publication meanwhile wrote the other slot; two could have
+        // rewritten this one.
+        if (__atomic_load_n(&e.midVersion, __ATOMIC_RELAXED) - version < 2)
+            return design;
+    }
+}
+
+const PeakCoefs& middleInEffect(PreampEngine& e)
+{
+    const PeakCoefs design = publishedMiddle(e);
+    // Poles of 1 - 2 gamma z^-1 + 2 beta z^-2 inside the unit circle; false
+    // for NaN as well.
+    const bool stable = std::fabs(2.0 * design.beta) < 1.0 && std::fabs(2.0 * design.gamma) < 1.0 + 2.0 * design.beta;
+    if (stable)
+        e.midInUse = design;
+    return e.midInUse;
 }
 
 } // namespace korvane

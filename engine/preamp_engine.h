@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/coefficients.h"
 #include "engine/halfband.h"
 
 namespace korvane {
@@ -50,7 +51,15 @@ struct PreampEngine {
     double dcBlockCoef = 0.0;
     double bassA0 = 0.0, bassGamma = 0.0, bassMu = 0.0;
     std::array<double, 2> bassState{};  // x1, l1
-    double midA0 = 0.0, midBeta = 0.0, midGamma = 0.0, midMu = 0.0;
+    // The Middle design. Its beta and gamma are stable only as a pair, and
+    // setParameter may run on another thread while a block reads them, so
+    // the set is published whole: setParameter writes the slot not in use
+    // and then counts a publication in midVersion, whose low bit names the
+    // slot in use; a block takes one whole set (middleInEffect) and keeps
+    // it in midInUse.
+    std::array<PeakCoefs, 2> midDesigns{};
+    uint32_t midVersion = 0;
+    PeakCoefs midInUse{};
     std::array<double, 4> midState{};  // x1, x2, w1, w2
     double trebleA0 = 0.0, trebleGamma = 0.0, trebleMu = 0.0;
     std::array<double, 2> trebleState{};  // x1, h1
@@ -85,5 +94,15 @@ void setParameter(PreampEngine& e, uint32_t index, float value);
 float getParameter(const PreampEngine& e, uint32_t index);
 // Clears all signal memory; parameters, coefficients and rates stay.
 void reset(PreampEngine& e);
+
+// Makes `design` the Middle design (the parameter's writer).
+void publishMiddle(PreampEngine& e, const PeakCoefs& design);
+// The Middle design published last, read whole whatever a writer does
+// meanwhile.
+PeakCoefs publishedMiddle(const PreampEngine& e);
+// The Middle design for the next block (the processing thread): the one
+// published last, unless it is no stable set (two writers at once mixed
+// their halves), in which case the set already in use stays.
+const PeakCoefs& middleInEffect(PreampEngine& e);
 
 } // namespace korvane

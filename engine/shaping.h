@@ -12,7 +12,8 @@
 namespace korvane {
 
 // Added at fixed points of the chain so that no recursive state decays into
-// denormal numbers (there is no flush-to-zero mode).
+// denormal numbers (flush-to-zero, which processing also sets, catches the
+// few paths where the offset alone does not; see float_mode.h).
 inline constexpr double kEpsilon = 1e-16;
 
 // First-order high-pass: zero at DC, unity at Nyquist, -3 dB at the corner
@@ -53,15 +54,35 @@ inline V negateWhereNegative(V r, V u)
     return std::bit_cast<V>(std::bit_cast<Bits>(r) ^ flip);
 }
 
-// Rational soft saturator: odd, slope 1 at 0, approaching +-k. k2 is k*k,
-// passed as its own constant so no per-sample product is needed.
+// k where a > limit, else r.
+inline double keepBelow(double a, double limit, double r, double k) { return a > limit ? k : r; }
+template <class V>
+    requires(sizeof(V) > sizeof(double))
+inline V keepBelow(V a, double limit, V r, double k)
+{
+    using Bits = decltype(a > limit);
+    const Bits above = a > limit;
+    const V ks = V{} + k;
+    return std::bit_cast<V>((std::bit_cast<Bits>(r) & ~above) | (std::bit_cast<Bits>(ks) & above));
+}
+
+// Above this magnitude the saturator's formula cancels to nothing (and from
+// about 1e154 it overflows into NaN), while its value is k to within a few
+// parts in 1e10. No input the chain lets through reaches it with parameters
+// in 0..1 (those stay below about 1e8), so every such output is the
+// formula's.
+inline constexpr double kSaturatorLimit = 1e10;
+
+// Rational soft saturator: odd, slope 1 at 0, approaching +-k and never
+// beyond it. k2 is k*k, passed as its own constant so no per-sample product
+// is needed.
 template <class T>
 inline T saturate(T u, double k, double k2)
 {
     const T a = absValue(u);
     const T den = a * k + a * k + a * a + a * a + a * a + k2;
     const T r = a + (((-a - a) + k) - a) * (a * a) * (1.0 / den);
-    return negateWhereNegative(r, u);
+    return negateWhereNegative(keepBelow(a, kSaturatorLimit, r, k), u);
 }
 
 // Two-sided hard clip without branches: lo below lo, hi above hi.

@@ -49,15 +49,17 @@ inline constexpr int32_t kStageRun = 32;
 //
 // Gains, coefficients and the channel are read once per block: a parameter
 // changed by another thread while a block runs acts from the next block.
+// The Middle set comes whole (middleInEffect); every other value here is a
+// single coefficient or gain, stable whichever version a block reads.
 // The states are stored back at the block's end, so a reset made by another
 // thread meanwhile (switching Bypass on) can be overwritten; the host's own
 // suspend and rate changes come between blocks.
 class HostRateSections {
 public:
-    explicit HostRateSections(const PreampEngine& e)
+    HostRateSections(const PreampEngine& e, const PeakCoefs& mid)
         : dcCoef(e.dcBlockCoef), inputGain(e.inputGain), bassA0(e.bassA0), bassGamma(e.bassGamma),
-          bassShelf((e.bassMu + kEpsilon) - 1.0), midA0(e.midA0), midBeta(e.midBeta), midGamma(e.midGamma),
-          midPeak((e.midMu + kEpsilon) - 1.0), trebleA0(e.trebleA0), trebleGamma(e.trebleGamma),
+          bassShelf((e.bassMu + kEpsilon) - 1.0), midA0(mid.a0), midBeta(mid.beta), midGamma(mid.gamma),
+          midPeak((mid.mu + kEpsilon) - 1.0), trebleA0(e.trebleA0), trebleGamma(e.trebleGamma),
           trebleShelf((e.trebleMu + kEpsilon) - 1.0), powerGain(e.powerGain), inputDc(e.inputDcState),
           toneDc(e.toneDcState), outputDc(e.outputDcState), bx1(e.bassState[0]), bl1(e.bassState[1]),
           mx1(e.midState[0]), mx2(e.midState[1]), mw1(e.midState[2]), mw2(e.midState[3]), tx1(e.trebleState[0]),
@@ -167,7 +169,7 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
     const double outputGain = e.outputGain;
     const PreampControls controls{e.leadChannel, e.preampGain, e.thumpCoef, e.interstage1Coef, e.interstage2Coef};
     PreampStates pre{e.thumpState, e.interstage1State, e.interstage2State};
-    HostRateSections host(e);
+    HostRateSections host(e, middleInEffect(e));
 
     constexpr int32_t kMinPairedRun = 8;
     int32_t runs = (frames + kStageRun - 1) / kStageRun;
@@ -250,7 +252,7 @@ void processBlock(PreampEngine& e, const Sample* input, Sample* output, int32_t 
     // The cabinet is read once: a change of parameter 9 during the block
     // acts from the next block. No table yet means no cabinet.
     const uint32_t cabinet = e.cabinetIr != nullptr ? e.cabinet : 0;
-    const FlushDenormals flush;
+    const EngineFloatMode floatMode;
     switch (e.overFactor) {
     case 8: detail::runChain<V, Sample, 8>(e, input, output, frames, cabinet); break;
     case 4: detail::runChain<V, Sample, 4>(e, input, output, frames, cabinet); break;

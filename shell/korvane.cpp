@@ -76,6 +76,10 @@ void CKorvane::processDoubleReplacing(double** inputs, double** outputs, int32_t
 
 void CKorvane::setParameter(int32_t index, float value)
 {
+    // A NaN or infinity changes nothing: not the sound, not the program,
+    // not what the host reads back (which stays the value in effect).
+    if (!std::isfinite(value))
+        return;
     if (index >= 0 && index < kNumParams) {
         if (programs != nullptr)
             programs[curProgram].values[index] = value;

@@ -62,10 +62,11 @@ TEST(FilterDesign, ToneStackCoefficientsMatchReferenceAt44100)
             expectClose(e.bassGamma, c.gamma, "gamma");
             expectClose(e.bassMu, c.mu, "mu");
         } else if (c.index == kParamMiddle) {
-            expectClose(e.midA0, c.a0, "a0");
-            expectClose(e.midBeta, c.beta, "beta");
-            expectClose(e.midGamma, c.gamma, "gamma");
-            expectClose(e.midMu, c.mu, "mu");
+            const PeakCoefs mid = publishedMiddle(e);
+            expectClose(mid.a0, c.a0, "a0");
+            expectClose(mid.beta, c.beta, "beta");
+            expectClose(mid.gamma, c.gamma, "gamma");
+            expectClose(mid.mu, c.mu, "mu");
         } else {
             expectClose(e.trebleA0, c.a0, "a0");
             expectClose(e.trebleGamma, c.gamma, "gamma");
@@ -90,7 +91,7 @@ TEST(FilterDesign, HostRateSectionsFollowTheRateButOversampledOnesDoNot)
     const PreampEngine b = engineAt(88200.0f);
     EXPECT_NE(a.dcBlockCoef, b.dcBlockCoef);
     EXPECT_NE(a.bassGamma, b.bassGamma);
-    EXPECT_NE(a.midGamma, b.midGamma);
+    EXPECT_NE(publishedMiddle(a).gamma, publishedMiddle(b).gamma);
     EXPECT_NE(a.trebleGamma, b.trebleGamma);
     // 352.8 kHz either way.
     EXPECT_EQ(a.thumpCoef, b.thumpCoef);

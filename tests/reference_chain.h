@@ -159,6 +159,7 @@ void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample*
     }
     const int n = e.overFactor;
     const uint32_t cabinet = e.cabinet;
+    const PeakCoefs mid = middleInEffect(e);
     for (int32_t i = 0; i < frames; ++i) {
         double x = static_cast<double>(input[i]);
         double y = highPass(e.dcBlockCoef, e.inputDcState, x + eps);
@@ -178,13 +179,13 @@ void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample*
         e.bassState[1] = l;
         double c = ((e.bassMu + eps) - 1.0) * l + b;
 
-        double v = ((c - e.midState[1]) * e.midA0 + e.midGamma * e.midState[2] + eps) - e.midState[3] * e.midBeta;
+        double v = ((c - e.midState[1]) * mid.a0 + mid.gamma * e.midState[2] + eps) - e.midState[3] * mid.beta;
         e.midState[1] = e.midState[0];
         e.midState[0] = c;
         double w = v + v;
         e.midState[3] = e.midState[2];
         e.midState[2] = w;
-        double m = ((e.midMu + eps) - 1.0) * w + c;
+        double m = ((mid.mu + eps) - 1.0) * w + c;
 
         double h = (m - e.trebleState[0]) * e.trebleA0 + e.trebleState[1] * e.trebleGamma + eps;
         e.trebleState[0] = m;

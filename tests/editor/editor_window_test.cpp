@@ -39,7 +39,13 @@ class EditorWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        display = XOpenDisplay(nullptr);
+        // The server frees the connections of a test before only when it
+        // gets to them; on a busy machine that can take a moment.
+        for (int attempt = 0; attempt < 50 && display == nullptr; ++attempt) {
+            display = XOpenDisplay(nullptr);
+            if (display == nullptr)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
         ASSERT_NE(display, nullptr) << "needs an X server (run under tests/editor/with_xvfb.sh)";
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 630, 315, 0, 0, 0);
         XMapWindow(display, parent);

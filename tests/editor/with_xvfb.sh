@@ -9,7 +9,7 @@ set -euo pipefail
 
 command -v Xvfb >/dev/null || { echo "with_xvfb: Xvfb is missing (bash setup.sh --deps-only installs it)" >&2; exit 1; }
 work=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -maxclients 512 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 server=$!
 trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 100); do

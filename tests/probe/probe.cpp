@@ -524,10 +524,11 @@ int writeDesign(const std::string& out)
             korvane::setSampleRate(e, rate);
             for (uint32_t index = 0; index < korvane::kNumParams; ++index)
                 korvane::setParameter(e, index, static_cast<float>(step) / 20.0f);
+            const korvane::PeakCoefs mid = korvane::publishedMiddle(e);
             const double designed[] = {
                 e.inputGain, e.thumpCoef,  e.preampGain, e.interstage1Coef, e.interstage2Coef, e.dcBlockCoef,
-                e.bassA0,    e.bassGamma,  e.bassMu,     e.midA0,           e.midBeta,         e.midGamma,
-                e.midMu,     e.trebleA0,   e.trebleGamma, e.trebleMu,       e.powerGain,       e.outputGain,
+                e.bassA0,    e.bassGamma,  e.bassMu,     mid.a0,            mid.beta,          mid.gamma,
+                mid.mu,      e.trebleA0,   e.trebleGamma, e.trebleMu,       e.powerGain,       e.outputGain,
             };
             values.insert(values.end(), std::begin(designed), std::end(designed));
         }
