@@ -57,18 +57,14 @@ enum class ConvolveKernel { fastest, portable };
 void convolveBlock(PreampEngine& e, double* samples, int32_t count,
                    ConvolveKernel kernel = ConvolveKernel::fastest);
 
-// The cabinet at 2x and 4x the cabinet rate, over a block that the chain
+// The cabinet at 2x and 4x the cabinet rate, over samples that the chain
 // has already written: each group of F output samples goes down to one
-// cabinet-rate sample, through the response, and back up. A block whose
-// length F does not divide goes out without the cabinet and raises
-// blockSizeIncompatible; the ring is then left as it was.
+// cabinet-rate sample, through the response, and back up. frames is a
+// multiple of F (processBlock decides, for the whole block, whether the
+// cabinet runs).
 template <int F, class Sample>
 void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
 {
-    if (frames % F != 0) {
-        e.blockSizeIncompatible = true;
-        return;
-    }
     // The down and up directions of the resampler keep separate states, so
     // a run of groups can go down first, through the response together,
     // then up.
@@ -87,7 +83,6 @@ void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
         for (int32_t i = 0; i < groups * F; ++i)
             out[i] = static_cast<Sample>(wide[i]);
     }
-    e.blockSizeIncompatible = false;
 }
 
 } // namespace korvane

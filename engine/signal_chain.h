@@ -162,14 +162,15 @@ private:
 // the buffers small; a block of more than a few samples is cut into at
 // least two runs so that short blocks pair as well.
 template <Voicing V, class Sample, int N>
-void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t frames, uint32_t cabinet)
+void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t frames, uint32_t cabinet,
+              const PeakCoefs& mid)
 {
     // Inline cabinet at 44.1/48 kHz; higher rates run it after the block.
     const bool inlineCabinet = cabinet != 0 && e.cabinetFactor == 1;
     const double outputGain = e.outputGain;
     const PreampControls controls{e.leadChannel, e.preampGain, e.thumpCoef, e.interstage1Coef, e.interstage2Coef};
     PreampStates pre{e.thumpState, e.interstage1State, e.interstage2State};
-    HostRateSections host(e, middleInEffect(e));
+    HostRateSections host(e, mid);
 
     constexpr int32_t kMinPairedRun = 8;
     int32_t runs = (frames + kStageRun - 1) / kStageRun;
@@ -236,6 +237,12 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
 
 } // namespace detail
 
+// The longest piece of a block that goes through the chain at once: every
+// length computed inside then fits 32 bits with room to spare, however long
+// the host's block. A multiple of 4, so that the cabinet's groups never
+// straddle two pieces; the pieces give exactly the sound of one long block.
+inline constexpr int32_t kMaxPiece = 1 << 16;
+
 // Replaces output[0..frames) with the processed input. input and output may
 // be the same array: each input sample is read before its output is written.
 template <Voicing V, class Sample>
@@ -250,20 +257,32 @@ void processBlock(PreampEngine& e, const Sample* input, Sample* output, int32_t 
         return;
     }
     // The cabinet is read once: a change of parameter 9 during the block
-    // acts from the next block. No table yet means no cabinet.
+    // acts from the next block. No table yet means no cabinet. At 2x and 4x
+    // the cabinet rate it runs after the chain, in groups of that many
+    // samples, and only over a block that is made of whole groups.
     const uint32_t cabinet = e.cabinetIr != nullptr ? e.cabinet : 0;
+    const bool postPass = cabinet != 0 && e.cabinetFactor > 1;
+    const bool wholeGroups = postPass && frames % e.cabinetFactor == 0;
     const EngineFloatMode floatMode;
-    switch (e.overFactor) {
-    case 8: detail::runChain<V, Sample, 8>(e, input, output, frames, cabinet); break;
-    case 4: detail::runChain<V, Sample, 4>(e, input, output, frames, cabinet); break;
-    default: detail::runChain<V, Sample, 2>(e, input, output, frames, cabinet); break;
+    // One Middle design for the whole block.
+    const PeakCoefs mid = middleInEffect(e);
+    for (int32_t start = 0; start < frames; start += std::min(kMaxPiece, frames - start)) {
+        const int32_t n = std::min(kMaxPiece, frames - start);
+        switch (e.overFactor) {
+        case 8: detail::runChain<V, Sample, 8>(e, input + start, output + start, n, cabinet, mid); break;
+        case 4: detail::runChain<V, Sample, 4>(e, input + start, output + start, n, cabinet, mid); break;
+        default: detail::runChain<V, Sample, 2>(e, input + start, output + start, n, cabinet, mid); break;
+        }
+        if (wholeGroups && e.cabinetFactor == 2)
+            cabinetPostPass<2>(e, output + start, n);
+        else if (wholeGroups)
+            cabinetPostPass<4>(e, output + start, n);
+        // The last piece ends where the block ends; no sum passes INT_MAX.
+        if (n == frames - start)
+            break;
     }
-    if (cabinet == 0)
-        return;
-    if (e.cabinetFactor == 2)
-        cabinetPostPass<2>(e, output, frames);
-    else if (e.cabinetFactor == 4)
-        cabinetPostPass<4>(e, output, frames);
+    if (postPass)
+        e.blockSizeIncompatible = !wholeGroups;
 }
 
 } // namespace korvane

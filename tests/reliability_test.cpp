@@ -1,0 +1,208 @@
+// What a careless or hostile host must not be able to do to an instance:
+// tear a coefficient set from another thread, hand over a block of any
+// length, a parameter value that is not a number or far out of range, or
+// a thread whose floating-point mode is not the default.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cfenv>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+#include <xmmintrin.h>
+
+#include "engine/signal_chain.h"
+#include "shell/korvane.h"
+#include "tests/engine_fixtures.h"
+#include "tests/fake_host.h"
+
+namespace korvane {
+namespace {
+
+std::vector<double> noise(size_t n, unsigned seed, double level = 0.5)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(-level, level);
+    std::vector<double> x(n);
+    for (double& v : x)
+        v = u(rng);
+    return x;
+}
+
+bool allFinite(const std::vector<double>& x)
+{
+    for (double v : x) {
+        if (!std::isfinite(v))
+            return false;
+    }
+    return true;
+}
+
+double peak(const std::vector<double>& x)
+{
+    double p = 0.0;
+    for (double v : x)
+        p = std::max(p, std::fabs(v));
+    return p;
+}
+
+// Middle moved between two designs by another thread while blocks run: a
+// block that took beta from one design and gamma from the other could be
+// unstable and leave the states non-finite for good.
+TEST(Reliability, MiddleAutomatedFromAnotherThreadNeverBlowsUp)
+{
+    for (Voicing v : {Voicing::base, Voicing::variant}) {
+        PreampEngine e = testing::engineAt(48000.0f);
+        std::atomic<bool> stop{false};
+        long changes = 0;
+        std::thread automation([&] {
+            while (!stop.load(std::memory_order_relaxed)) {
+                setParameter(e, kParamMiddle, 1.0f);
+                setParameter(e, kParamMiddle, 0.5f);
+                changes += 2;
+            }
+        });
+        const std::vector<double> in = noise(512, 3);
+        std::vector<double> out(512);
+        bool finite = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (finite && std::chrono::steady_clock::now() < end) {
+            testing::processWith(v, e, in.data(), out.data(), 512);
+            finite = allFinite(out);
+        }
+        stop = true;
+        automation.join();
+        EXPECT_TRUE(finite) << "non-finite output after " << changes << " changes of Middle";
+    }
+}
+
+// Blocks of any length, as long as the host likes: the sound is that of
+// the same samples in ordinary blocks, and the cabinet's block-size rule
+// holds for the block as a whole.
+TEST(Reliability, LongBlocksSoundLikeShortOnes)
+{
+    const int32_t frames = 3 * kMaxPiece + 6;  // not a multiple of 4
+    const std::vector<double> in = noise(static_cast<size_t>(frames), 5, 0.3);
+    for (float rate : {48000.0f, 96000.0f, 192000.0f}) {
+        PreampEngine whole = testing::engineAt(rate);
+        PreampEngine pieces = whole;
+        std::vector<double> a(in.size()), b(in.size());
+        processBlock<Voicing::base>(whole, in.data(), a.data(), frames);
+        for (int32_t start = 0; start < frames; start += 512) {
+            const int32_t n = std::min(512, frames - start);
+            processBlock<Voicing::base>(pieces, in.data() + start, b.data() + start, n);
+        }
+        if (rate == 48000.0f) {
+            EXPECT_EQ(a, b);
+            continue;
+        }
+        // A multiple of 2 but not of 4: the cabinet runs at 96 kHz only.
+        EXPECT_EQ(whole.blockSizeIncompatible, rate == 192000.0f);
+        if (rate == 96000.0f) {
+            EXPECT_EQ(a, b);
+        }
+    }
+}
+
+TEST(Reliability, ParameterThatIsNoNumberChangesNothing)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float rate : {44100.0f, 96000.0f}) {
+        PreampEngine e = testing::engineAt(rate);
+        const PreampEngine before = e;
+        for (uint32_t index = 0; index < kNumParams; ++index) {
+            for (float value : bad)
+                setParameter(e, index, value);
+        }
+        EXPECT_EQ(std::memcmp(&e, &before, sizeof e), 0) << rate;
+    }
+    // The effect keeps the value in effect, for the host and the program.
+    testing::host() = {};
+    AEffect* effect = (new CKorvane(&testing::hostCallback, kBaseDeliverable))->getAeffect();
+    effect->setParameter(effect, kParamBass, 0.25f);
+    effect->setParameter(effect, kParamBass, std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(effect->getParameter(effect, kParamBass), 0.25f);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+}
+
+// Values a host's automation may overshoot to, and far beyond: loud noise
+// through them stays finite, and once the value is back the sound is back
+// to normal levels without a reset.
+TEST(Reliability, ValuesFarOutsideTheRangeDoNotKillTheInstance)
+{
+    const struct {
+        uint32_t index;
+        float value;
+    } cases[] = {
+        {kParamThump, -0.06f},   {kParamThump, -1.0f},       {kParamThump, 1e30f},     {kParamThump, -1e30f},
+        {kParamBass, -0.6f},     {kParamBass, 1.5f},         {kParamBass, 3e38f},      {kParamBass, -3e38f},
+        {kParamTreble, -10.0f},  {kParamTreble, 3e38f},      {kParamMiddle, 3e38f},    {kParamMiddle, -3e38f},
+        {kParamInputSensitivity, 3e38f}, {kParamPreampDrive, 3e38f}, {kParamPowerampDrive, 1e30f},
+    };
+    const std::vector<double> loud = noise(4096, 9, 0.9);
+    for (float rate : {44100.0f, 96000.0f}) {
+        for (Voicing v : {Voicing::base, Voicing::variant}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(::testing::Message() << "parameter " << c.index << " at " << c.value << ", " << rate
+                                                  << " Hz, voicing " << static_cast<int>(v));
+                PreampEngine e = testing::engineAt(rate);
+                setParameter(e, c.index, c.value);
+                std::vector<double> out(loud.size());
+                for (int block = 0; block < 20; ++block) {
+                    testing::processWith(v, e, loud.data(), out.data(), 4096);
+                    ASSERT_TRUE(allFinite(out)) << "block " << block;
+                }
+                setParameter(e, c.index, 0.5f);
+                for (int block = 0; block < static_cast<int>(rate) / 4096; ++block)
+                    testing::processWith(v, e, loud.data(), out.data(), 4096);
+                ASSERT_TRUE(allFinite(out));
+                EXPECT_LT(peak(out), 20.0);
+            }
+        }
+    }
+}
+
+TEST(Reliability, SaturatorNeverPassesItsLimit)
+{
+    for (double u : {1.0000001e10, 1e17, 1e154, 1e300, std::numeric_limits<double>::infinity()}) {
+        EXPECT_EQ(saturate(u, 300.0, 90000.0), 300.0) << u;
+        EXPECT_EQ(saturate(-u, 300.0, 90000.0), -300.0) << u;
+    }
+    // Just below the limit the formula itself is within a few parts in 1e10.
+    EXPECT_NEAR(saturate(9.99e9, 300.0, 90000.0), 300.0, 1e-5);
+    const Lanes8 huge = {1e30, -1e30, 2.0, -2.0, 1e300, 0.0, 5e9, -5e9};
+    const Lanes8 r = saturate(huge, 300.0, 90000.0);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(r[i], saturate(huge[i], 300.0, 90000.0)) << i;
+}
+
+// The host's thread may round toward zero and trap invalid operations;
+// the call gives the default-mode sound, raises nothing on a NaN input and
+// leaves the host's mode as it found it.
+TEST(Reliability, HostFloatingPointModeDoesNotReachTheSound)
+{
+    std::vector<double> in = noise(1024, 11);
+    in[100] = std::numeric_limits<double>::quiet_NaN();
+    PreampEngine plain = testing::engineAt(44100.0f);
+    PreampEngine hostile = plain;
+    std::vector<double> expected(in.size()), got(in.size());
+    processBlock<Voicing::variant>(plain, in.data(), expected.data(), 1024);
+
+    const unsigned saved = _mm_getcsr();
+    // Round toward zero, invalid operation unmasked.
+    const unsigned host = (saved & ~0x6000u & ~0x0080u) | 0x6000u;
+    _mm_setcsr(host);
+    processBlock<Voicing::variant>(hostile, in.data(), got.data(), 1024);
+    const unsigned after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(after & ~0x3Fu, host & ~0x3Fu);
+    EXPECT_EQ(std::memcmp(expected.data(), got.data(), sizeof(double) * 1024), 0);
+}
+
+} // namespace
+} // namespace korvane
