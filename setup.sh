@@ -20,9 +20,10 @@ cd "$(dirname "$0")"
 
 # libpng, cairo and Xlib draw the editor, FreeType and fonts-liberation its
 # images (Liberation Sans is also the metric twin of Arial, the editor's
-# font); Xvfb and XTest run the editor tests.
+# font); Xvfb and XTest run the editor tests; clang and its runtime build
+# the fuzz target (libFuzzer).
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libcairo2-dev
-          libfreetype-dev libpng-dev libx11-dev libxtst-dev fonts-liberation xvfb)
+          libfreetype-dev libpng-dev libx11-dev libxtst-dev fonts-liberation xvfb clang libclang-rt-14-dev)
 
 deps_only=false
 with_test_host=false

@@ -15,7 +15,7 @@ add_compile_options("$<${korvane_cxx}:-Wall;-Wextra;-ffp-contract=off;-fno-fast-
 # The engine's vector types (GCC vector extensions) pass only between inline
 # functions of one translation unit, never across a library boundary, so
 # GCC's note that their calling convention depends on the target is noise.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options("$<${korvane_cxx}:-Wno-psabi>")
 endif()
 
@@ -35,4 +35,10 @@ option(KORVANE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSaniti
 if(KORVANE_SANITIZE)
   add_compile_options("$<${korvane_cxx}:-fsanitize=address,undefined;-fno-sanitize-recover=all;-fno-omit-frame-pointer>")
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+option(KORVANE_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+if(KORVANE_SANITIZE_THREAD)
+  add_compile_options("$<${korvane_cxx}:-fsanitize=thread;-fno-omit-frame-pointer>")
+  add_link_options(-fsanitize=thread)
 endif()

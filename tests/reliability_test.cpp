@@ -8,6 +8,7 @@
 #include <cfenv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -78,6 +79,53 @@ TEST(Reliability, MiddleAutomatedFromAnotherThreadNeverBlowsUp)
         automation.join();
         EXPECT_TRUE(finite) << "non-finite output after " << changes << " changes of Middle";
     }
+}
+
+// The effect as a host with an automation thread drives it: one thread
+// processes while another moves every parameter, switches programs and
+// renames them. Nothing may crash or go non-finite.
+TEST(Reliability, AutomationAndProgramsWhileProcessing)
+{
+    testing::host() = {};
+    AEffect* effect = (new CKorvane(&testing::hostCallback, kVariantDeliverable))->getAeffect();
+    effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
+    std::atomic<bool> stop{false};
+    long calls = 0;
+    std::thread automation([&] {
+        std::mt19937 rng(13);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        char name[32] = "Automated";
+        while (!stop.load(std::memory_order_relaxed)) {
+            for (int32_t i = 0; i < kNumParams; ++i)
+                effect->setParameter(effect, i, i == kParamBypass ? 0.0f : unit(rng));
+            effect->dispatcher(effect, effSetProgram, 0, static_cast<intptr_t>(rng() % 16), nullptr, 0.0f);
+            name[9] = static_cast<char>('a' + rng() % 26);
+            effect->dispatcher(effect, effSetProgramName, 0, 0, name, 0.0f);
+            calls += kNumParams + 2;
+        }
+    });
+    std::vector<float> in(256), out(256);
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f);
+    bool finite = true;
+    long blocks = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (finite && std::chrono::steady_clock::now() < end) {
+        for (float& x : in)
+            x = u(rng);
+        float* inputs[1] = {in.data()};
+        float* outputs[1] = {out.data()};
+        effect->processReplacing(effect, inputs, outputs, 256);
+        for (float y : out)
+            finite = finite && std::isfinite(y);
+        ++blocks;
+    }
+    stop = true;
+    automation.join();
+    EXPECT_TRUE(finite);
+    std::printf("%ld calls from the automation thread over %ld blocks\n", calls, blocks);
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 // Blocks of any length, as long as the host likes: the sound is that of
