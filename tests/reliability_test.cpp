@@ -215,6 +215,72 @@ TEST(Reliability, ValuesFarOutsideTheRangeDoNotKillTheInstance)
     }
 }
 
+// Random parameter states, most far outside 0..1 (including the largest
+// floats): loud noise through them gives finite output, and with the
+// default sound back the output returns to normal levels without a reset.
+TEST(Reliability, AnyParameterStateLeavesTheInstanceAlive)
+{
+    std::mt19937 rng(21);
+    std::uniform_real_distribution<float> exponent(-3.0f, 38.5f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const std::vector<double> loud = noise(2048, 23, 0.9);
+    std::vector<double> out(loud.size());
+    for (int trial = 0; trial < 60; ++trial) {
+        const float rate = trial % 2 == 0 ? 44100.0f : 192000.0f;
+        const Voicing v = trial % 4 < 2 ? Voicing::base : Voicing::variant;
+        PreampEngine e = testing::engineAt(rate);
+        setParameter(e, kParamCabinet, unit(rng));
+        for (uint32_t i = 1; i <= 8; ++i) {
+            const float magnitude = unit(rng) < 0.3f ? unit(rng) : std::pow(10.0f, exponent(rng));
+            setParameter(e, i, unit(rng) < 0.5f ? -magnitude : magnitude);
+        }
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        for (int block = 0; block < 8; ++block) {
+            testing::processWith(v, e, loud.data(), out.data(), 2048);
+            ASSERT_TRUE(allFinite(out));
+        }
+        for (uint32_t i = 1; i <= 8; ++i)
+            setParameter(e, i, kDefaultParams[i]);
+        for (int block = 0; block < static_cast<int>(rate) / 2048; ++block)
+            testing::processWith(v, e, loud.data(), out.data(), 2048);
+        ASSERT_TRUE(allFinite(out));
+        EXPECT_LT(peak(out), 20.0);
+    }
+}
+
+// After a loud passage the output falls in silence as fast as the 1 Hz DC
+// blockers let go of it, about 45 dB a second: below 1e-3 (-60 dBFS) after
+// one second, 1e-5 (-100 dBFS) after two, 1e-7 (-140 dBFS) after three,
+// at every rate and in both voicings (measured: 3.5e-4, 2.5e-6, 1.1e-8 at
+// 44.1 kHz, less at the higher rates).
+TEST(Reliability, SilenceAfterALoudPassageDecaysToTheFloor)
+{
+    const std::vector<double> loud = noise(4096, 29, 0.9);
+    const std::vector<double> silence(4096, 0.0);
+    for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
+        for (Voicing v : {Voicing::base, Voicing::variant}) {
+            PreampEngine e = testing::engineAt(rate);
+            std::vector<double> out(4096);
+            for (int block = 0; block < static_cast<int>(rate) / 4096; ++block)
+                testing::processWith(v, e, loud.data(), out.data(), 4096);
+            const int blocksPerSecond = static_cast<int>(rate) / 4096;
+            double after[4] = {};
+            for (int second = 1; second <= 3; ++second) {
+                for (int block = 0; block < blocksPerSecond; ++block) {
+                    testing::processWith(v, e, silence.data(), out.data(), 4096);
+                    after[second] = peak(out);
+                }
+            }
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, voicing " << static_cast<int>(v));
+            EXPECT_LT(after[1], 1e-3);
+            EXPECT_LT(after[2], 1e-5);
+            EXPECT_LT(after[3], 1e-7);
+            std::printf("%6.0f Hz, voicing %d: %.2g, %.2g, %.2g after 1, 2, 3 s of silence\n",
+                        static_cast<double>(rate), static_cast<int>(v), after[1], after[2], after[3]);
+        }
+    }
+}
+
 TEST(Reliability, SaturatorNeverPassesItsLimit)
 {
     for (double u : {1.0000001e10, 1e17, 1e154, 1e300, std::numeric_limits<double>::infinity()}) {
