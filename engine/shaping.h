@@ -54,35 +54,39 @@ inline V negateWhereNegative(V r, V u)
     return std::bit_cast<V>(std::bit_cast<Bits>(r) ^ flip);
 }
 
-// k where a > limit, else r.
-inline double keepBelow(double a, double limit, double r, double k) { return a > limit ? k : r; }
+// a, or limit where a is above it. Done on the bits, like
+// negateWhereNegative: a branch here would keep loops from vectorising.
+inline double atMost(double a, double limit)
+{
+    const uint64_t above = static_cast<uint64_t>(0) - static_cast<uint64_t>(a > limit);
+    return std::bit_cast<double>((std::bit_cast<uint64_t>(a) & ~above) | (std::bit_cast<uint64_t>(limit) & above));
+}
 template <class V>
     requires(sizeof(V) > sizeof(double))
-inline V keepBelow(V a, double limit, V r, double k)
+inline V atMost(V a, double limit)
 {
     using Bits = decltype(a > limit);
     const Bits above = a > limit;
-    const V ks = V{} + k;
-    return std::bit_cast<V>((std::bit_cast<Bits>(r) & ~above) | (std::bit_cast<Bits>(ks) & above));
+    return std::bit_cast<V>((std::bit_cast<Bits>(a) & ~above) | (std::bit_cast<Bits>(V{} + limit) & above));
 }
 
 // Above this magnitude the saturator's formula cancels to nothing (and from
 // about 1e154 it overflows into NaN), while its value is k to within a few
-// parts in 1e10. No input the chain lets through reaches it with parameters
-// in 0..1 (those stay below about 1e8), so every such output is the
-// formula's.
+// parts in 1e10: larger inputs are taken as this one. No input the chain
+// lets through reaches it with parameters in 0..1 (those stay below about
+// 1e8), so every such output is the formula's.
 inline constexpr double kSaturatorLimit = 1e10;
 
 // Rational soft saturator: odd, slope 1 at 0, approaching +-k and never
-// beyond it. k2 is k*k, passed as its own constant so no per-sample product
-// is needed.
+// reaching it. k2 is k*k, passed as its own constant so no per-sample
+// product is needed.
 template <class T>
 inline T saturate(T u, double k, double k2)
 {
-    const T a = absValue(u);
+    const T a = atMost(absValue(u), kSaturatorLimit);
     const T den = a * k + a * k + a * a + a * a + a * a + k2;
     const T r = a + (((-a - a) + k) - a) * (a * a) * (1.0 / den);
-    return negateWhereNegative(keepBelow(a, kSaturatorLimit, r, k), u);
+    return negateWhereNegative(r, u);
 }
 
 // Two-sided hard clip without branches: lo below lo, hi above hi.

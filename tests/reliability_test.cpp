@@ -281,14 +281,15 @@ TEST(Reliability, SilenceAfterALoudPassageDecaysToTheFloor)
     }
 }
 
-TEST(Reliability, SaturatorNeverPassesItsLimit)
+TEST(Reliability, SaturatorStaysBelowItsLimitForAnyInput)
 {
+    const double atLimit = saturate(kSaturatorLimit, 300.0, 90000.0);
+    EXPECT_LT(atLimit, 300.0);
+    EXPECT_NEAR(atLimit, 300.0, 1e-5);
     for (double u : {1.0000001e10, 1e17, 1e154, 1e300, std::numeric_limits<double>::infinity()}) {
-        EXPECT_EQ(saturate(u, 300.0, 90000.0), 300.0) << u;
-        EXPECT_EQ(saturate(-u, 300.0, 90000.0), -300.0) << u;
+        EXPECT_EQ(saturate(u, 300.0, 90000.0), atLimit) << u;
+        EXPECT_EQ(saturate(-u, 300.0, 90000.0), -atLimit) << u;
     }
-    // Just below the limit the formula itself is within a few parts in 1e10.
-    EXPECT_NEAR(saturate(9.99e9, 300.0, 90000.0), 300.0, 1e-5);
     const Lanes8 huge = {1e30, -1e30, 2.0, -2.0, 1e300, 0.0, 5e9, -5e9};
     const Lanes8 r = saturate(huge, 300.0, 90000.0);
     for (int i = 0; i < 8; ++i)
