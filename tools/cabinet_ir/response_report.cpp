@@ -22,10 +22,7 @@ TopBand topBand(const std::vector<double>& h, double sampleRate)
     // |H|^2 on a fine grid, summed so that any band's mean is one difference.
     constexpr std::size_t n = 16384;
     static const Fft fft(n);
-    std::vector<Cx> x(n);
-    for (std::size_t i = 0; i < h.size(); ++i)
-        x[i] = {h[i], 0.0};
-    fft.forward(x);
+    const std::vector<Cx> x = fft.ofTaps(h);
     const double step = sampleRate / static_cast<double>(n);
     std::vector<double> sum(n / 2 + 2, 0.0);
     for (std::size_t k = 0; k <= n / 2; ++k)
