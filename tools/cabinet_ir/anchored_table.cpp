@@ -8,6 +8,7 @@
 #include "tools/cabinet_ir/det_math.h"
 #include "tools/cabinet_ir/fft.h"
 #include "tools/cabinet_ir/response_peak.h"
+#include "tools/cabinet_ir/root_finder.h"
 
 namespace cabinet_ir {
 
@@ -181,10 +182,8 @@ std::vector<double> AnchoredTable::build(const std::vector<Cx>& spectrum, double
         base[i] = fromPins_[i] + fill * fromFill_[i];
 
     // The model part's gain g sets max |H| to 1; the anchored part stays.
-    // max |H| is convex in g and rising where the model dominates; the root
-    // is bracketed from the model's own normalisation and then closed in by
-    // regula falsi (Illinois), which keeps the bracket where the maximum
-    // jumps from one resonance to another.
+    // max |H| is convex in g and rising where the model dominates, so the
+    // search starts from the model's own normalisation.
     constexpr std::size_t grid = 65536;
     static const Fft fft(grid);
     std::vector<Cx> hm(grid), hb(grid);
@@ -212,40 +211,13 @@ std::vector<double> AnchoredTable::build(const std::vector<Cx>& spectrum, double
     double ownPeak = 0.0;
     for (std::size_t k = 0; k <= grid / 2; ++k)
         ownPeak = std::max(ownPeak, norm2(hm[k]));
-    double lo = 1.0 / std::sqrt(ownPeak), hi = lo;
-    double elo = excess(lo), ehi = elo;
-    for (int i = 0; i < 40 && elo > 0.0; ++i)
-        elo = excess(lo *= 0.9);
-    for (int i = 0; i < 40 && ehi < 0.0; ++i)
-        ehi = excess(hi *= 1.1);
-    if (!(elo <= 0.0 && ehi >= 0.0))
-        throw std::runtime_error("cannot bracket the gain that puts the response peak at 0 dB");
-    double g1 = lo, e1 = elo;
-    int side = 0;
-    for (int it = 0; it < 200 && e1 != 0.0 && hi - lo > 1e-15 * hi; ++it) {
-        g1 = (lo * ehi - hi * elo) / (ehi - elo);
-        e1 = excess(g1);
-        if (std::fabs(e1) < 1e-15)
-            break;
-        if (e1 < 0.0) {
-            lo = g1;
-            elo = e1;
-            if (side == -1)
-                ehi *= 0.5;
-            side = -1;
-        } else {
-            hi = g1;
-            ehi = e1;
-            if (side == 1)
-                elo *= 0.5;
-            side = 1;
-        }
-    }
-    if (std::fabs(e1) > 1e-12)
+    const double g0 = 1.0 / std::sqrt(ownPeak);
+    const double g = findRoot(excess, g0, 0.05 * g0);
+    if (std::fabs(excess(g)) > 1e-12)
         throw std::runtime_error("could not bring the response peak to 0 dB");
     std::vector<double> h(kTaps);
     for (std::size_t i = 0; i < kTaps; ++i)
-        h[i] = g1 * model[i] + base[i];
+        h[i] = g * model[i] + base[i];
     return h;
 }
 

@@ -2,62 +2,16 @@
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <stdexcept>
 #include <string>
 
 #include "tools/cabinet_ir/anchored_table.h"
 #include "tools/cabinet_ir/response_peak.h"
+#include "tools/cabinet_ir/root_finder.h"
 
 namespace cabinet_ir {
 
 namespace {
-
-// Root of f near x0: walks in steps that double until the sign changes,
-// then regula falsi (Illinois) inside the bracket.
-double findRoot(const std::function<double(double)>& f, double x0, double step)
-{
-    double a = x0, fa = f(a);
-    if (fa == 0.0)
-        return a;
-    double b = a + step, fb = f(b);
-    if (std::fabs(fb) > std::fabs(fa) && (fa > 0.0) == (fb > 0.0)) {
-        step = -step;
-        b = a + step;
-        fb = f(b);
-    }
-    for (int i = 0; i < 30 && (fa > 0.0) == (fb > 0.0); ++i) {
-        a = b;
-        fa = fb;
-        step *= 2.0;
-        b = a + step;
-        fb = f(b);
-    }
-    if ((fa > 0.0) == (fb > 0.0))
-        throw std::runtime_error("no root found");
-    int side = 0;
-    double x = b;
-    for (int it = 0; it < 200; ++it) {
-        x = (a * fb - b * fa) / (fb - fa);
-        const double fx = f(x);
-        if (std::fabs(fx) < 1e-16 || std::fabs(b - a) < 1e-15 * std::fabs(x))
-            break;
-        if ((fx > 0.0) == (fa > 0.0)) {
-            a = x;
-            fa = fx;
-            if (side == -1)
-                fb *= 0.5;
-            side = -1;
-        } else {
-            b = x;
-            fb = fx;
-            if (side == 1)
-                fa *= 0.5;
-            side = 1;
-        }
-    }
-    return x;
-}
 
 std::string sixDigits(double v)
 {

@@ -26,6 +26,15 @@ void Fft::inverse(std::vector<Cx>& x) const
         v = k * v;
 }
 
+std::vector<Cx> Fft::ofTaps(const std::vector<double>& taps) const
+{
+    std::vector<Cx> x(n_);
+    for (std::size_t i = 0; i < taps.size(); ++i)
+        x[i] = {taps[i], 0.0};
+    forward(x);
+    return x;
+}
+
 void Fft::run(std::vector<Cx>& x, bool inverse) const
 {
     if (x.size() != n_)

@@ -18,6 +18,8 @@ public:
     void forward(std::vector<Cx>& x) const { run(x, false); }
     // x[n] = (1/N) sum X[k] e^(+2 pi i k n / N), in place.
     void inverse(std::vector<Cx>& x) const;
+    // The forward transform of real taps, zero-padded to the length.
+    std::vector<Cx> ofTaps(const std::vector<double>& taps) const;
 
     std::size_t size() const { return n_; }
 

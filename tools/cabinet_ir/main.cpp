@@ -2,7 +2,7 @@
 // engine/cabinet_tables.cpp (seven cabinets, 44.1 and 48 kHz) and can draw
 // their magnitude responses.
 //
-//   cabinet_ir_gen --tables engine/cabinet_tables.cpp [--plot docs/cabinet_responses.png]
+//   cabinet_ir_gen --tables engine/cabinet_tables.cpp [--plot docs/cabinet_responses.png] [--report]
 //
 // The model. Each cabinet is a continuous-time transfer function: the
 // loudspeaker's low-frequency resonance (a closed box's 2nd-order high-pass,
@@ -33,13 +33,14 @@
 #include "tools/cabinet_ir/cabinet_tables.h"
 #include "tools/cabinet_ir/cabinets.h"
 #include "tools/cabinet_ir/response_plot.h"
+#include "tools/cabinet_ir/response_report.h"
 #include "tools/cabinet_ir/table_writer.h"
 
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: cabinet_ir_gen [--tables FILE.cpp] [--plot FILE.png]\n");
+    std::fprintf(stderr, "usage: cabinet_ir_gen [--tables FILE.cpp] [--plot FILE.png] [--report]\n");
     return 2;
 }
 
@@ -48,15 +49,18 @@ int usage()
 int main(int argc, char** argv)
 {
     std::string tablesPath, plotPath;
+    bool report = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--tables") == 0 && i + 1 < argc)
             tablesPath = argv[++i];
         else if (std::strcmp(argv[i], "--plot") == 0 && i + 1 < argc)
             plotPath = argv[++i];
+        else if (std::strcmp(argv[i], "--report") == 0)
+            report = true;
         else
             return usage();
     }
-    if (tablesPath.empty() && plotPath.empty())
+    if (tablesPath.empty() && plotPath.empty() && !report)
         return usage();
 
     try {
@@ -75,6 +79,8 @@ int main(int argc, char** argv)
         }
         if (!plotPath.empty())
             cabinet_ir::plotResponses(fitted, plotPath);
+        if (report)
+            std::fputs(cabinet_ir::responseReport(fitted).c_str(), stdout);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cabinet_ir_gen: %s\n", e.what());
         return 1;

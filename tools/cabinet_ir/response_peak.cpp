@@ -57,10 +57,7 @@ ResponsePeak responsePeak(const std::vector<double>& h, double sampleRate)
 {
     constexpr std::size_t n = 65536;
     static const Fft fft(n);
-    std::vector<Cx> x(n);
-    for (std::size_t i = 0; i < h.size(); ++i)
-        x[i] = {h[i], 0.0};
-    fft.forward(x);
+    const std::vector<Cx> x = fft.ofTaps(h);
     std::size_t best = 0;
     for (std::size_t k = 1; k <= n / 2; ++k)
         if (norm2(x[k]) > norm2(x[best]))
