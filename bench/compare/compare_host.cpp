@@ -33,7 +33,7 @@
 #include "bench/compare/runner.h"
 
 #ifndef KORVANE_COMPARE_CLIP
-#define KORVANE_COMPARE_CLIP "resources/demo_di.flac"
+#define KORVANE_COMPARE_CLIP "host/demo_di.flac"
 #endif
 
 namespace korvane::compare {

@@ -1,5 +1,5 @@
 // di_clip_gen: synthesises the DI guitar clip that `korvane demo` plays
-// through the amplifier (resources/demo_di.flac).
+// through the amplifier (host/demo_di.flac).
 //
 //   di_clip_gen OUT.flac        write the clip
 //   di_clip_gen --check FILE    exit 0 if FILE holds exactly the samples this
