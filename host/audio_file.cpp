@@ -17,6 +17,14 @@ namespace korvane::host {
 
 namespace fs = std::filesystem;
 
+std::optional<FileIdentity> identityOf(const std::string& path)
+{
+    struct stat s {};
+    if (stat(path.c_str(), &s) != 0)
+        return std::nullopt;
+    return FileIdentity{s.st_dev, s.st_ino};
+}
+
 InputFile::InputFile(const std::string& path) : file(path)
 {
     std::error_code ec;

@@ -3,10 +3,23 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace korvane::host {
+
+// Where a file's data lives: every name of one file (hard and symbolic
+// links, "./take.wav", "a/../take.wav") has the same identity.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Nothing when there is no such file.
+std::optional<FileIdentity> identityOf(const std::string& path);
 
 class InputFile {
 public:

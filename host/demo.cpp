@@ -52,6 +52,11 @@ const std::vector<Take>& takes()
 
 void runDemo(const std::string& folder, const std::string& clip)
 {
+    // All of them before any is written: a clip in the output folder may
+    // carry a take's name.
+    for (const Take& take : takes())
+        refuseToReplaceInput(clip, (std::filesystem::path(folder) / take.file).string());
+
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec)

@@ -27,7 +27,8 @@ namespace {
 constexpr const char* kExitCodes = R"(Exit codes:
   0    done (warnings, if any, are on stderr)
   1    unexpected failure
-  2    command line: unknown option, unknown parameter, value out of range
+  2    command line: unknown option, unknown parameter, value out of range,
+       an output that is the input file
   3    input audio file missing or unreadable
   4    plug-in not found or cannot be loaded
   5    output file cannot be written
@@ -62,7 +63,8 @@ any file libsndfile reads (WAV, FLAC, AIFF, Ogg, ...). A file with more
 channels than the plug-in has inputs is mixed to mono. OUT's format follows
 its extension (.wav .w64 .rf64 .aif .aiff .caf .au .flac .ogg); WAV and the
 other PCM containers get 32-bit float by default, since the amplifier's
-output is not limited to full scale. OUT appears only when complete.
+output is not limited to full scale. OUT appears only when complete, and
+never replaces IN (however either is spelled or linked).
 
 Options:
 )";

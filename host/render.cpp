@@ -144,6 +144,15 @@ std::string frequencyText(int rate)
 
 } // namespace
 
+void refuseToReplaceInput(const std::string& in, const std::string& out)
+{
+    const auto input = identityOf(in);
+    if (input && identityOf(out) == input)
+        throw Failure(kExitUsage, out + " is the input file " + in +
+                                      ": writing it would replace the recording; give the output another name "
+                                      "(nothing was written)");
+}
+
 RenderResult render(const std::string& inPath, const std::string& outPath, const RenderOptions& options)
 {
     // Everything the command line alone can get wrong is checked before any
@@ -154,6 +163,7 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
         assignments.push_back(parseAssignment(s));
 
     InputFile in(inPath);
+    refuseToReplaceInput(inPath, outPath);
     hostContext().sampleRate = in.sampleRate();
     hostContext().blockSize = options.blockSize;
     const auto plugin = Plugin::load(options.plugin);

@@ -36,4 +36,8 @@ struct RenderResult {
 // exist (or is as it was). Warnings and notes go to stderr as they arise.
 RenderResult render(const std::string& in, const std::string& out, const RenderOptions& options);
 
+// A take is often the only copy of a performance: throws Failure(kExitUsage)
+// when writing `out` would replace the file `in` names.
+void refuseToReplaceInput(const std::string& in, const std::string& out);
+
 } // namespace korvane::host

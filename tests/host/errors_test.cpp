@@ -2,6 +2,7 @@
 // its help documents, and no output file, partial or temporary, left behind.
 #include <sndfile.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "tests/host/cli_fixture.h"
@@ -91,6 +92,43 @@ TEST_F(Refuses, LeavesAnExistingOutputAsItWas)
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_EQ(readAudio(path("out.wav")).samples, (std::vector<double>{0.25, -0.25}));
     EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// The take may be the only copy: OUT naming the same file as IN, however
+// spelled or linked, is refused before anything is written.
+TEST_F(Refuses, ToWriteOverTheInput)
+{
+    const Audio take{44100, 1, testSignal(4000, 44100)};
+    writeAudio(path("take.wav"), take);
+    std::filesystem::create_hard_link(path("take.wav"), path("hard.wav"));
+    std::filesystem::create_symlink(path("take.wav"), path("soft.wav"));
+    const std::vector<std::string> before = files();
+    const std::string dotted = (work / "." / "take.wav").string(), around = (work / ".." / "work" / "take.wav").string();
+
+    const std::vector<std::vector<std::string>> cases = {
+        {"render", path("take.wav"), path("take.wav")},
+        {"render", path("take.wav"), dotted},
+        {"render", dotted, around},
+        {"render", path("take.wav"), path("hard.wav")},
+        {"render", path("soft.wav"), path("take.wav")},
+        {"render", path("take.wav"), path("soft.wav"), "--voicing", "variant"},
+        // The demo's takes: one of them carries the clip's name.
+        {"demo", work.string(), "--input", path("korvane-lead.wav")},
+    };
+    std::filesystem::copy_file(path("take.wav"), path("korvane-lead.wav"));
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[1] + " -> " + args[2]);
+        const Outcome r = korvane(args);
+        EXPECT_EQ(r.exitCode, 2) << r.err;
+        EXPECT_NE(r.err.find("is the input file"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    std::filesystem::remove(path("korvane-lead.wav"));
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(readAudio(path("take.wav")).samples, readAudio(path("hard.wav")).samples);
+    const std::vector<float> stored(take.samples.begin(), take.samples.end());
+    EXPECT_EQ(readAudio(path("take.wav")).samples, std::vector<double>(stored.begin(), stored.end()));
 }
 
 } // namespace
