@@ -14,7 +14,10 @@ enum ExitCode : int {
     kExitInput = 3,       // input audio file missing or unreadable
     kExitPlugin = 4,      // plug-in not found or not loadable
     kExitOutput = 5,      // output file cannot be written
-    kExitInterrupted = 130,  // SIGINT or SIGTERM, as shells report it
+    // 128 + the signal, as shells report a process the signal ended.
+    kExitHangUp = 129,       // SIGHUP
+    kExitInterrupted = 130,  // SIGINT
+    kExitTerminated = 143,   // SIGTERM
 };
 
 struct Failure : std::runtime_error {

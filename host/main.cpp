@@ -32,7 +32,10 @@ constexpr const char* kExitCodes = R"(Exit codes:
   3    input audio file missing or unreadable
   4    plug-in not found or cannot be loaded
   5    output file cannot be written
-  130  interrupted (Ctrl-C); no output file is left behind
+  129  hung up: the terminal closed (SIGHUP)
+  130  interrupted: Ctrl-C (SIGINT)
+  143  terminated (SIGTERM)
+       after 129, 130 and 143 no output file, partial or temporary, is left
 )";
 
 constexpr const char* kMainHelp = R"(usage: korvane COMMAND [ARGS]
@@ -337,7 +340,8 @@ int editCommand(Arguments& args)
     for (const std::string& setting : settings)
         applyAssignment(*plugin, parseAssignment(setting));
     runEditor(*plugin, options);
-    return interrupted() ? kExitInterrupted : kExitOk;
+    // Ctrl-C is one of the ways to close the editor: no error to report.
+    return interrupted() ? interruption().code : kExitOk;
 }
 
 int demoCommand(Arguments& args)

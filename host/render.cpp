@@ -62,7 +62,7 @@ void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize
     Progress progress("rendering " + std::filesystem::path(in.path()).filename().string(), in.frames());
     for (;;) {
         if (interrupted())
-            throw Failure(kExitInterrupted, "interrupted");
+            throw interruption();
         const auto got = static_cast<size_t>(in.read(read.data(), static_cast<sf_count_t>(block)));
         if (got == 0)
             break;
@@ -216,6 +216,9 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
         else
             run<float>(*plugin, in, out, options.blockSize, ours, tally);
     }
+    // A complete file is still not what was asked for after Ctrl-C.
+    if (interrupted())
+        throw interruption();
     out.commit();
 
     result.format = format.description;

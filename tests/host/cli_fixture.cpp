@@ -49,6 +49,11 @@ std::string slurp(const fs::path& p)
 
 Outcome CliTest::korvane(const std::vector<std::string>& args) const
 {
+    return finish(start(args));
+}
+
+pid_t CliTest::start(const std::vector<std::string>& args) const
+{
     const std::string out = (root / "stdout.txt").string(), err = (root / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -65,12 +70,17 @@ Outcome CliTest::korvane(const std::vector<std::string>& args) const
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return {-1, "", "cannot start " + all[0]};
+    return spawned == 0 ? pid : -1;
+}
+
+Outcome CliTest::finish(pid_t pid) const
+{
+    if (pid < 0)
+        return {-1, "", "cannot start " KORVANE_HOST_BINARY};
     int status = 0;
     waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, slurp(out), slurp(err)};
+    return {code, slurp(root / "stdout.txt"), slurp(root / "stderr.txt")};
 }
 
 std::vector<std::string> CliTest::files() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,9 @@ protected:
     void TearDown() override;
 
     Outcome korvane(const std::vector<std::string>& args) const;
+    // The same in two steps, for a test that acts on the running program.
+    pid_t start(const std::vector<std::string>& args) const;
+    Outcome finish(pid_t pid) const;
     std::string path(const std::string& name) const { return (work / name).string(); }
     // Names of the files in `work`, sorted.
     std::vector<std::string> files() const;

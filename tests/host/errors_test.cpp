@@ -1,6 +1,8 @@
 // Every way `korvane` refuses: one line on stderr saying why, the exit code
 // its help documents, and no output file, partial or temporary, left behind.
+#include <signal.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,6 +94,37 @@ TEST_F(Refuses, LeavesAnExistingOutputAsItWas)
     EXPECT_EQ(r.exitCode, 130) << r.err;
     EXPECT_EQ(readAudio(path("out.wav")).samples, (std::vector<double>{0.25, -0.25}));
     EXPECT_EQ(files(), (std::vector<std::string>{"in.wav", "out.wav"}));
+}
+
+// A closed terminal, a kill or Ctrl-C from outside, in the middle of a
+// render: the program cleans up and says which signal ended it.
+TEST_F(Refuses, ToLeaveAnythingBehindWhenASignalEndsTheRender)
+{
+    writeAudio(path("in.wav"), {44100, 1, testSignal(44100, 44100)});
+    const std::vector<std::string> before = files();
+    struct Case {
+        int signal;
+        const char* message;
+    };
+    for (const Case& c : {Case{SIGHUP, "hung up"}, Case{SIGTERM, "terminated"}, Case{SIGINT, "interrupted"}}) {
+        SCOPED_TRACE(c.message);
+        const pid_t pid = start({"render", path("in.wav"), path("out.wav"), "--plugin", STUB_SLOW, "--block", "64"});
+        ASSERT_GT(pid, 0);
+        // Killed once the temporary file exists, so in the middle of writing.
+        const auto temporaryExists = [&] {
+            const std::vector<std::string> now = files();
+            return std::any_of(now.begin(), now.end(), [](const std::string& f) { return f.starts_with(".out.wav."); });
+        };
+        for (int i = 0; i < 2000 && !temporaryExists(); ++i)
+            usleep(5000);
+        EXPECT_TRUE(temporaryExists());
+        kill(pid, c.signal);
+        const Outcome r = finish(pid);
+        EXPECT_EQ(r.exitCode, 128 + c.signal) << r.err;
+        EXPECT_TRUE(r.err.starts_with(std::string("korvane: error: ") + c.message)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(files(), before);
+    }
 }
 
 // The take may be the only copy: OUT naming the same file as IN, however
