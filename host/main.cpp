@@ -54,9 +54,9 @@ Run korvane COMMAND --help for a command's options.
 
 constexpr const char* kPluginOptions =
     R"(  --plugin PATH        a VST 2 plug-in library (.so); any plug-in, not only ours
-  --voicing base|variant
-                       one of the two Korvane builds: base is Korvane,
-                       variant is Korvane Blazewound (default: base)
+  --voicing korvane|blazewound
+                       one of the two Korvane plug-ins, by name, in any
+                       case: Korvane or Korvane Blazewound (default: korvane)
 )";
 
 constexpr const char* kRenderHelp = R"(usage: korvane render IN OUT [options]
@@ -221,7 +221,7 @@ struct PluginChoice {
         if (auto v = args.option("--voicing")) {
             voicing = voicingNamed(*v);
             if (!voicing)
-                throw Failure(kExitUsage, "--voicing " + *v + ": give base or variant");
+                throw Failure(kExitUsage, "--voicing " + *v + ": give korvane or blazewound");
             return true;
         }
         return false;

@@ -1,5 +1,6 @@
 #include "host/our_plugins.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -10,9 +11,15 @@ namespace korvane::host {
 
 std::optional<Voicing> voicingNamed(const std::string& name)
 {
-    if (name == "base")
+    // The plug-ins' names as a player writes them: any case, and the file
+    // name's underscore or a hyphen for the space.
+    std::string words;
+    for (const char c : name)
+        words += c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // "base" and "variant" are the names the first versions took.
+    if (words == "korvane" || words == "base")
         return Voicing::base;
-    if (name == "variant")
+    if (words == "blazewound" || words == "korvane blazewound" || words == "variant")
         return Voicing::variant;
     return std::nullopt;
 }

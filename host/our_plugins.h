@@ -13,7 +13,8 @@ class Plugin;
 
 enum class Voicing { base, variant };
 
-std::optional<Voicing> voicingNamed(const std::string& name);  // "base" or "variant"
+// "korvane" or "blazewound" (or "korvane blazewound"), in any case.
+std::optional<Voicing> voicingNamed(const std::string& name);
 
 // The build next to this program's build tree if it is there, else the copy
 // setup.sh installs into ~/.vst, else the build path (for the error message).

@@ -55,6 +55,7 @@ const Refusal kRefusals[] = {
     {"Ctrl-C in the middle", {"render", "{in}", "{work}/out.wav", "--plugin", STUB_INTERRUPTING, "--block", "64"},
      130, "interrupted"},
     {"unknown command", {"play", "{in}"}, 2, "unknown command \"play\""},
+    {"unknown voicing", {"info", "--voicing", "blazing"}, 2, "--voicing blazing: give korvane or blazewound"},
 };
 
 class Refuses : public CliTest {};

@@ -15,7 +15,7 @@ struct Build {
     const char* voicing;
 };
 
-const Build kBuilds[] = {{KORVANE_BASE_PLUGIN, "base"}, {KORVANE_VARIANT_PLUGIN, "variant"}};
+const Build kBuilds[] = {{KORVANE_BASE_PLUGIN, "korvane"}, {KORVANE_VARIANT_PLUGIN, "blazewound"}};
 
 class Render : public CliTest {
 protected:
