@@ -11,6 +11,8 @@
 
 namespace korvane::host {
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct Take {
@@ -48,31 +50,59 @@ const std::vector<Take>& takes()
     return kTakes;
 }
 
+// The folders that creating `folder` adds, deepest first.
+std::vector<fs::path> missingFolders(const fs::path& folder)
+{
+    std::vector<fs::path> missing;
+    std::error_code ec;
+    for (fs::path p = folder; !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+        missing.push_back(p);
+        if (p == p.parent_path())
+            break;
+    }
+    return missing;
+}
+
+void renderTakes(const std::string& folder, const std::string& clip)
+{
+    std::printf("Rendering %s into %s/\n", clip.c_str(), folder.c_str());
+    for (const Take& take : takes()) {
+        RenderOptions options;
+        options.plugin = defaultPluginPath(take.voicing);
+        options.settings = take.settings;
+        const std::string out = (fs::path(folder) / take.file).string();
+        const RenderResult r = render(clip, out, options);
+        std::printf("  %-28s %-58s peak %s\n", take.file, take.description, dbfs(r.peak).c_str());
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 void runDemo(const std::string& folder, const std::string& clip)
 {
     // All of them before any is written: a clip in the output folder may
     // carry a take's name.
-    for (const Take& take : takes())
-        refuseToReplaceInput(clip, (std::filesystem::path(folder) / take.file).string());
+    for (const Take& take : takes()) {
+        refuseToReplaceInput(clip, (fs::path(folder) / take.file).string());
+        defaultPluginPath(take.voicing);
+    }
 
+    const std::vector<fs::path> created = missingFolders(folder);
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    fs::create_directories(folder, ec);
     if (ec)
         throw Failure(kExitOutput, "cannot create " + folder + ": " + ec.message());
-
-    std::printf("Rendering %s into %s/\n", clip.c_str(), folder.c_str());
-    for (const Take& take : takes()) {
-        RenderOptions options;
-        options.plugin = defaultPluginPath(take.voicing);
-        options.settings = take.settings;
-        const std::string out = (std::filesystem::path(folder) / take.file).string();
-        const RenderResult r = render(clip, out, options);
-        std::printf("  %-28s %-58s peak %s\n", take.file, take.description, dbfs(r.peak).c_str());
-        std::fflush(stdout);
+    try {
+        renderTakes(folder, clip);
+    } catch (...) {
+        // Takes already written stay (each is complete); folders left empty
+        // go, and remove() leaves a folder with anything in it alone.
+        for (const fs::path& p : created)
+            fs::remove(p, ec);
+        throw;
     }
-    const auto where = std::filesystem::absolute(folder, ec);
+    const auto where = fs::absolute(folder, ec);
     std::printf("Wrote %zu files (32-bit float WAV) to %s\n", takes().size(),
                 (ec ? folder : where.lexically_normal().string()).c_str());
 }

@@ -54,6 +54,8 @@ const Refusal kRefusals[] = {
      2, "does not process 64-bit samples"},
     {"Ctrl-C in the middle", {"render", "{in}", "{work}/out.wav", "--plugin", STUB_INTERRUPTING, "--block", "64"},
      130, "interrupted"},
+    {"demo of a missing clip", {"demo", "{work}/new/demo", "--input", "{work}/absent.wav"}, 3,
+     "input file not found: "},
     {"unknown command", {"play", "{in}"}, 2, "unknown command \"play\""},
     {"unknown voicing", {"info", "--voicing", "blazing"}, 2, "--voicing blazing: give korvane or blazewound"},
 };
@@ -109,7 +111,7 @@ TEST_F(Refuses, ToLeaveAnythingBehindWhenASignalEndsTheRender)
     };
     for (const Case& c : {Case{SIGHUP, "hung up"}, Case{SIGTERM, "terminated"}, Case{SIGINT, "interrupted"}}) {
         SCOPED_TRACE(c.message);
-        const pid_t pid = start({"render", path("in.wav"), path("out.wav"), "--plugin", STUB_SLOW, "--block", "64"});
+        const pid_t pid = start(KORVANE_HOST_BINARY, {"render", path("in.wav"), path("out.wav"), "--plugin", STUB_SLOW, "--block", "64"});
         ASSERT_GT(pid, 0);
         // Killed once the temporary file exists, so in the middle of writing.
         const auto temporaryExists = [&] {
