@@ -347,7 +347,7 @@ int editCommand(Arguments& args)
 int demoCommand(Arguments& args)
 {
     std::optional<std::string> folder;
-    std::string clip = demoClipPath();
+    std::string clip = places().demoClip.string();
     while (args.next()) {
         if (args.flag("-h") || args.flag("--help")) {
             std::cout << kDemoHelp << kExitCodes;

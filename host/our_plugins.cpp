@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/failure.h"
 #include "host/plugin.h"
 #include "shell/vst2.h"
 
@@ -24,24 +25,32 @@ std::optional<Voicing> voicingNamed(const std::string& name)
     return std::nullopt;
 }
 
+const Places& places()
+{
+    static const Places kPlaces = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        if (fs::equivalent(self, KORVANE_BUILD_PROGRAM, ec))
+            return Places{KORVANE_BUILD_PLUGIN_DIR, fs::path(KORVANE_SOURCE_DIR) / "resources" / "demo_di.flac",
+                          fs::path(KORVANE_SOURCE_DIR) / "presets", true};
+        const fs::path prefix = self.parent_path().parent_path();
+        const fs::path data = prefix / KORVANE_INSTALL_DATA_DIR;
+        return Places{prefix / KORVANE_INSTALL_PLUGIN_DIR, data / "demo_di.flac", data / "presets", false};
+    }();
+    return kPlaces;
+}
+
 std::string defaultPluginPath(Voicing voicing)
 {
     const char* file = voicing == Voicing::base ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
-    const std::filesystem::path built = std::filesystem::path(KORVANE_PLUGIN_DIR) / file;
+    const std::filesystem::path path = places().plugins / file;
     std::error_code ec;
-    if (std::filesystem::exists(built, ec))
-        return built.string();
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        const std::filesystem::path installed = std::filesystem::path(home) / ".vst" / file;
-        if (std::filesystem::exists(installed, ec))
-            return installed.string();
-    }
-    return built.string();
-}
-
-std::string demoClipPath()
-{
-    return KORVANE_DEMO_CLIP;
+    if (!std::filesystem::exists(path, ec))
+        throw Failure(kExitPlugin, std::string(file) + " is not in " + places().plugins.string() +
+                                       ", where this korvane looks for it (bash setup.sh installs it there); "
+                                       "or give --plugin PATH");
+    return path.string();
 }
 
 bool isOurPlugin(const Plugin& plugin)

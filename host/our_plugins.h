@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -16,12 +17,24 @@ enum class Voicing { base, variant };
 // "korvane" or "blazewound" (or "korvane blazewound"), in any case.
 std::optional<Voicing> voicingNamed(const std::string& name);
 
-// The build next to this program's build tree if it is there, else the copy
-// setup.sh installs into ~/.vst, else the build path (for the error message).
-std::string defaultPluginPath(Voicing voicing);
+// Where this program finds the two plug-ins, the demo clip and the factory
+// presets. The program a build tree makes uses that tree: the plug-ins
+// beside it, the data in the sources. Any other copy looks only around
+// itself, in the layout it is installed in:
+//   PREFIX/bin/korvane
+//   PREFIX/lib/korvane/      Korvane.so, Korvane_Blazewound.so
+//   PREFIX/share/korvane/    demo_di.flac, presets/
+struct Places {
+    std::filesystem::path plugins;  // folder
+    std::filesystem::path demoClip;
+    std::filesystem::path presets;  // folder
+    bool buildTree;
+};
+const Places& places();
 
-// The DI clip committed with the sources.
-std::string demoClipPath();
+// The plug-in in places().plugins. Throws Failure(kExitPlugin) when it is
+// not there, saying where it was looked for.
+std::string defaultPluginPath(Voicing voicing);
 
 // By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
 bool isOurPlugin(const Plugin& plugin);

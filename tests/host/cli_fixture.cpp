@@ -47,12 +47,12 @@ std::string slurp(const fs::path& p)
 
 } // namespace
 
-Outcome CliTest::korvane(const std::vector<std::string>& args) const
+Outcome CliTest::run(const std::string& program, const std::vector<std::string>& args) const
 {
-    return finish(start(args));
+    return finish(start(program, args));
 }
 
-pid_t CliTest::start(const std::vector<std::string>& args) const
+pid_t CliTest::start(const std::string& program, const std::vector<std::string>& args) const
 {
     const std::string out = (root / "stdout.txt").string(), err = (root / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
@@ -60,7 +60,7 @@ pid_t CliTest::start(const std::vector<std::string>& args) const
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 
-    std::vector<std::string> all{KORVANE_HOST_BINARY};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -76,7 +76,7 @@ pid_t CliTest::start(const std::vector<std::string>& args) const
 Outcome CliTest::finish(pid_t pid) const
 {
     if (pid < 0)
-        return {-1, "", "cannot start " KORVANE_HOST_BINARY};
+        return {-1, "", "cannot start the program"};
     int status = 0;
     waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

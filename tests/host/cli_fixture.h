@@ -32,9 +32,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    Outcome korvane(const std::vector<std::string>& args) const;
+    Outcome korvane(const std::vector<std::string>& args) const { return run(KORVANE_HOST_BINARY, args); }
+    Outcome run(const std::string& program, const std::vector<std::string>& args) const;
     // The same in two steps, for a test that acts on the running program.
-    pid_t start(const std::vector<std::string>& args) const;
+    pid_t start(const std::string& program, const std::vector<std::string>& args) const;
     Outcome finish(pid_t pid) const;
     std::string path(const std::string& name) const { return (work / name).string(); }
     // Names of the files in `work`, sorted.
