@@ -6,8 +6,8 @@
 #   bash setup.sh [--prefix DIR] [VST_DIR]
 #        installs the plug-ins into VST_DIR (default ~/.vst), where DAWs look
 #        for them, and korvane into DIR/bin (default ~/.local/bin) with its
-#        own copy of the plug-ins in DIR/lib/korvane and the demo clip in
-#        DIR/share/korvane
+#        own copy of the plug-ins in DIR/lib/korvane and the demo clip and the
+#        factory presets in DIR/share/korvane
 #   bash setup.sh --deps-only    install the Debian packages only
 #
 # For developers (each also installs the packages of --with-tests):
@@ -115,7 +115,7 @@ Installed
   $prefix/lib/korvane/
       korvane's own copy of the plug-ins
   $prefix/share/korvane/
-      the demo clip
+      the demo clip and the factory presets (.fxp files, which DAWs import)
 To remove all of it:
   rm -f $vst_dir/Korvane.so $vst_dir/Korvane_Blazewound.so $korvane
   rm -rf $prefix/lib/korvane $prefix/share/korvane

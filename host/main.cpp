@@ -18,6 +18,7 @@
 #include "host/interrupt.h"
 #include "host/our_plugins.h"
 #include "host/plugin.h"
+#include "host/presets.h"
 #include "host/render.h"
 
 using namespace korvane::host;
@@ -57,6 +58,10 @@ constexpr const char* kPluginOptions =
   --voicing korvane|blazewound
                        one of the two Korvane plug-ins, by name, in any
                        case: Korvane or Korvane Blazewound (default: korvane)
+  --preset FILE|NAME   load a VST 2 preset (.fxp) first, as a DAW does: a file,
+                       or a factory preset by name (korvane info --presets
+                       lists them). A preset of Korvane's picks the plug-in
+                       it was made for
 )";
 
 constexpr const char* kRenderHelp = R"(usage: korvane render IN OUT [options]
@@ -74,7 +79,8 @@ Options:
 
 constexpr const char* kRenderOptions = R"(  --set NAME_OR_INDEX=VALUE
                        set a parameter before processing (repeatable,
-                       applied in order, after --program). NAME is matched
+                       applied in order, after --program and --preset).
+                       NAME is matched
                        without regard to case; INDEX counts from 0 as in
                        korvane info. VALUE is one of:
                          0.8          a bare number: the normalised value,
@@ -104,9 +110,14 @@ constexpr const char* kInfoHelp = R"(usage: korvane info [PLUGIN] [options]
 
 Shows a plug-in's name, vendor, product, unique id, version, flags, audio
 inputs and outputs, initial delay, parameters (name, unit, value, display)
-and programs.
+and programs; with --preset, as the preset sets them.
 
 Options:
+)";
+
+constexpr const char* kInfoOptions = R"(  --presets            list the factory presets instead
+  -h, --help           this text
+
 )";
 
 constexpr const char* kDemoHelp = R"(usage: korvane demo [OUTDIR] [--input FILE]
@@ -207,10 +218,11 @@ int integerOption(const std::string& text, const char* option, int lowest, int h
     return value;
 }
 
-// --plugin and --voicing, shared by render and info.
+// --plugin, --voicing and --preset, shared by render, info and edit.
 struct PluginChoice {
     std::optional<std::string> path;
     std::optional<Voicing> voicing;
+    std::optional<Preset> preset;
 
     bool parse(Arguments& args)
     {
@@ -224,6 +236,10 @@ struct PluginChoice {
                 throw Failure(kExitUsage, "--voicing " + *v + ": give korvane or blazewound");
             return true;
         }
+        if (auto p = args.option("--preset")) {
+            preset = findPreset(*p);
+            return true;
+        }
         return false;
     }
 
@@ -231,7 +247,12 @@ struct PluginChoice {
     {
         if (path && voicing)
             throw Failure(kExitUsage, "give --plugin or --voicing, not both");
-        return path ? *path : defaultPluginPath(voicing.value_or(Voicing::base));
+        if (path)
+            return *path;
+        // A preset of one of ours picks the plug-in it was made for.
+        if (!voicing && preset)
+            return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(Voicing::base));
+        return defaultPluginPath(voicing.value_or(Voicing::base));
     }
 };
 
@@ -263,11 +284,14 @@ int renderCommand(Arguments& args)
     if (files.size() != 2)
         throw Failure(kExitUsage, "render needs IN and OUT (see korvane render --help)");
     options.plugin = choice.resolve();
+    options.preset = choice.preset;
 
     const RenderResult r = render(files[0], files[1], options);
     std::printf("%s -> %s through %s\n", files[0].c_str(), files[1].c_str(), r.plugin.c_str());
     if (!r.program.empty())
         std::printf("  program   %d \"%s\"\n", *options.program, r.program.c_str());
+    if (options.preset)
+        std::printf("  preset    \"%s\" from %s\n", options.preset->file.name.c_str(), options.preset->path.c_str());
     for (const AppliedSetting& s : r.settings)
         std::printf("  %-2d %-24s %-28s (%.6g)\n", s.index, s.name.c_str(), s.shown.c_str(),
                     static_cast<double>(s.value));
@@ -282,7 +306,11 @@ int infoCommand(Arguments& args)
     PluginChoice choice;
     while (args.next()) {
         if (args.flag("-h") || args.flag("--help")) {
-            std::cout << kInfoHelp << kPluginOptions << "  -h, --help           this text\n\n" << kExitCodes;
+            std::cout << kInfoHelp << kPluginOptions << kInfoOptions << kExitCodes;
+            return kExitOk;
+        }
+        if (args.flag("--presets")) {
+            printFactoryPresets(std::cout);
             return kExitOk;
         }
         if (choice.parse(args))
@@ -294,6 +322,8 @@ int infoCommand(Arguments& args)
     }
     const auto plugin = Plugin::load(choice.resolve());
     plugin->dispatch(effOpen);
+    if (choice.preset)
+        applyPreset(*plugin, *choice.preset);
     printInfo(*plugin, std::cout);
     return kExitOk;
 }
@@ -337,6 +367,8 @@ int editCommand(Arguments& args)
     }
     const auto plugin = Plugin::load(choice.resolve());
     plugin->dispatch(effOpen);
+    if (choice.preset)
+        applyPreset(*plugin, *choice.preset);
     for (const std::string& setting : settings)
         applyAssignment(*plugin, parseAssignment(setting));
     runEditor(*plugin, options);

@@ -10,6 +10,45 @@
 
 namespace korvane::host {
 
+namespace {
+
+struct OurPlugin {
+    Voicing voicing;
+    int32_t uniqueId;
+    const char* name;
+    const char* option;
+};
+
+constexpr OurPlugin kOurPlugins[] = {
+    {Voicing::base, fourCharCode("KVN2"), "Korvane", "korvane"},
+    {Voicing::variant, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
+};
+
+const OurPlugin& ours(Voicing voicing)
+{
+    return kOurPlugins[voicing == Voicing::base ? 0 : 1];
+}
+
+} // namespace
+
+const char* voicingName(Voicing voicing)
+{
+    return ours(voicing).option;
+}
+
+const char* effectName(Voicing voicing)
+{
+    return ours(voicing).name;
+}
+
+std::optional<Voicing> voicingWithId(int32_t uniqueId)
+{
+    for (const OurPlugin& p : kOurPlugins)
+        if (p.uniqueId == uniqueId)
+            return p.voicing;
+    return std::nullopt;
+}
+
 std::optional<Voicing> voicingNamed(const std::string& name)
 {
     // The plug-ins' names as a player writes them: any case, and the file
@@ -55,8 +94,7 @@ std::string defaultPluginPath(Voicing voicing)
 
 bool isOurPlugin(const Plugin& plugin)
 {
-    const int32_t id = plugin.effect().uniqueID;
-    return id == fourCharCode("KVN2") || id == fourCharCode("KVB2");
+    return voicingWithId(plugin.effect().uniqueID).has_value();
 }
 
 bool amplifiesAt(double rate)

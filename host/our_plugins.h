@@ -16,6 +16,10 @@ enum class Voicing { base, variant };
 
 // "korvane" or "blazewound" (or "korvane blazewound"), in any case.
 std::optional<Voicing> voicingNamed(const std::string& name);
+const char* voicingName(Voicing voicing);  // "korvane", "blazewound", as --voicing takes it
+const char* effectName(Voicing voicing);   // "Korvane", "Korvane Blazewound"
+// By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
+std::optional<Voicing> voicingWithId(int32_t uniqueId);
 
 // Where this program finds the two plug-ins, the demo clip and the factory
 // presets. The program a build tree makes uses that tree: the plug-ins
@@ -36,7 +40,6 @@ const Places& places();
 // not there, saying where it was looked for.
 std::string defaultPluginPath(Voicing voicing);
 
-// By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
 bool isOurPlugin(const Plugin& plugin);
 
 // At any other rate the amplifier passes audio through unchanged.

@@ -195,6 +195,8 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
         plugin->dispatch(effEndSetProgram);
         result.program = plugin->programName(p);
     }
+    if (options.preset)
+        applyPreset(*plugin, *options.preset);
     for (const Assignment& a : assignments)
         result.settings.push_back(applyAssignment(*plugin, a));
 

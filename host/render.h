@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "host/parameter_setting.h"
+#include "host/presets.h"
 
 namespace korvane::host {
 
 struct RenderOptions {
     std::string plugin;                 // library path
     std::vector<std::string> settings;  // "NAME_OR_INDEX=VALUE", applied in order
-    std::optional<int32_t> program;     // selected before the settings
+    std::optional<int32_t> program;     // selected first
+    std::optional<Preset> preset;       // loaded after the program, before the settings
     int32_t blockSize = 512;
     bool doublePrecision = false;       // processDoubleReplacing
     std::string sampleFormat;           // --format; empty for the container's default

@@ -56,6 +56,13 @@ const Refusal kRefusals[] = {
      130, "interrupted"},
     {"demo of a missing clip", {"demo", "{work}/new/demo", "--input", "{work}/absent.wav"}, 3,
      "input file not found: "},
+    {"preset of the other plug-in", {"render", "{in}", "{work}/out.wav", "--voicing", "korvane", "--preset",
+                                     "blazewound-crunch"},
+     2, "is a preset for Korvane Blazewound (KVB2), not for Korvane (KVN2); it loads with --voicing blazewound"},
+    {"preset not found", {"info", "--preset", "lead"}, 3, "no preset file lead, nor a factory preset of that name"},
+    {"preset that is not one", {"info", "--preset", "{work}/notes.txt"}, 3, "notes.txt is not a VST 2 preset"},
+    {"preset in the chunk form", {"info", "--preset", "{work}/chunk.fxp"}, 3,
+     "chunk.fxp is a preset in the chunk form (the plug-in's own data)"},
     {"unknown command", {"play", "{in}"}, 2, "unknown command \"play\""},
     {"unknown voicing", {"info", "--voicing", "blazing"}, 2, "--voicing blazing: give korvane or blazewound"},
 };
@@ -66,6 +73,7 @@ TEST_F(Refuses, WithOneLineAnExitCodeAndNoOutputFile)
 {
     writeAudio(path("in.wav"), {44100, 1, testSignal(4000, 44100)});
     std::ofstream(path("notes.txt")) << "not audio\n";
+    std::ofstream(path("chunk.fxp"), std::ios::binary) << std::string("CcnK\0\0\0\x34" "FPCh", 12) << std::string(52, '\0');
     const std::vector<std::string> before = files();
 
     for (const Refusal& c : kRefusals) {
@@ -149,9 +157,9 @@ TEST_F(Refuses, ToWriteOverTheInput)
         {"render", path("soft.wav"), path("take.wav")},
         {"render", path("take.wav"), path("soft.wav"), "--voicing", "variant"},
         // The demo's takes: one of them carries the clip's name.
-        {"demo", work.string(), "--input", path("korvane-lead.wav")},
+        {"demo", work.string(), "--input", path("korvane-crunch.wav")},
     };
-    std::filesystem::copy_file(path("take.wav"), path("korvane-lead.wav"));
+    std::filesystem::copy_file(path("take.wav"), path("korvane-crunch.wav"));
     for (const auto& args : cases) {
         SCOPED_TRACE(args[1] + " -> " + args[2]);
         const Outcome r = korvane(args);
@@ -160,7 +168,7 @@ TEST_F(Refuses, ToWriteOverTheInput)
         EXPECT_NE(r.err.find("nothing was written"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    std::filesystem::remove(path("korvane-lead.wav"));
+    std::filesystem::remove(path("korvane-crunch.wav"));
     EXPECT_EQ(files(), before);
     EXPECT_EQ(readAudio(path("take.wav")).samples, readAudio(path("hard.wav")).samples);
     const std::vector<float> stored(take.samples.begin(), take.samples.end());

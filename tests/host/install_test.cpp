@@ -1,5 +1,6 @@
 // korvane installed like a program: a copy in a prefix of its own finds its
-// plug-ins and the demo clip there, never in the build or source tree.
+// plug-ins, the demo clip and the presets there, never in the build or
+// source tree.
 #include <filesystem>
 
 #include "tests/host/cli_fixture.h"
@@ -26,6 +27,8 @@ TEST_F(Installed, FindsItsPluginsAndDataInItsPrefix)
         {{"info"}, "File           " + (prefix / "lib" / "korvane" / "Korvane.so").string() + "\n"},
         {{"info", "--voicing", "blazewound"},
          "File           " + (prefix / "lib" / "korvane" / "Korvane_Blazewound.so").string() + "\n"},
+        {{"info", "--presets"}, "Factory presets in " + (prefix / "share" / "korvane" / "presets").string() + "\n"},
+        // The demo plays the factory presets.
         {{"demo", path("demo")}, "Rendering " + (prefix / "share" / "korvane" / "demo_di.flac").string()},
     };
     for (const Case& c : cases) {
@@ -45,7 +48,8 @@ TEST_F(Installed, FindsItsPluginsAndDataInItsPrefix)
     EXPECT_NE(r.err.find("Korvane.so is not in " + (root / "alone" / "lib" / "korvane").string()), std::string::npos)
         << r.err;
     r = run(alone.string(), {"demo", path("demo2")});
-    EXPECT_EQ(r.exitCode, 4) << r.err;
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_NE(r.err.find("nor a factory preset"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(work / "demo2"));
 }
 

@@ -1,0 +1,31 @@
+# Reruns the generator into OUTPUT_DIR and compares the presets it writes
+# with the committed ones, file for file and byte for byte.
+#   cmake -DGENERATOR=... -DCOMMITTED_DIR=... -DOUTPUT_DIR=... -P check_regenerated.cmake
+file(REMOVE_RECURSE "${OUTPUT_DIR}")
+execute_process(COMMAND "${GENERATOR}" "${OUTPUT_DIR}" RESULT_VARIABLE rc OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "factory_presets_gen failed (${rc})")
+endif()
+file(GLOB written RELATIVE "${OUTPUT_DIR}" "${OUTPUT_DIR}/*.fxp")
+file(GLOB committed RELATIVE "${COMMITTED_DIR}" "${COMMITTED_DIR}/*.fxp")
+list(SORT written)
+list(SORT committed)
+set(stale "")
+if(NOT written STREQUAL committed)
+  list(JOIN written " " written)
+  list(JOIN committed " " committed)
+  set(stale "the set of files (the generator writes ${written}; committed are ${committed})")
+else()
+  foreach(preset IN LISTS written)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUTPUT_DIR}/${preset}" "${COMMITTED_DIR}/${preset}"
+                    RESULT_VARIABLE differs)
+    if(differs)
+      list(APPEND stale "${preset}")
+    endif()
+  endforeach()
+endif()
+if(stale)
+  list(JOIN stale ", " stale)
+  message(FATAL_ERROR "not what the generator writes: ${stale} in ${COMMITTED_DIR}; "
+                      "regenerate with: rm presets/*.fxp && build/default/tools/factory_presets_gen presets")
+endif()
