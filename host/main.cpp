@@ -66,7 +66,8 @@ constexpr const char* kPluginOptions =
 
 constexpr const char* kRenderHelp = R"(usage: korvane render IN OUT [options]
 
-Processes IN through the plug-in at IN's sample rate and writes OUT. IN is
+Processes IN through the plug-in at IN's sample rate and writes OUT, with
+the plug-in's tail after IN's end (--tail). IN is
 any file libsndfile reads (WAV, FLAC, AIFF, Ogg, ...). A file with more
 channels than the plug-in has inputs is mixed to mono. OUT's format follows
 its extension (.wav .w64 .rf64 .aif .aiff .caf .au .flac .ogg); WAV and the
@@ -96,6 +97,11 @@ constexpr const char* kRenderOptions = R"(  --set NAME_OR_INDEX=VALUE
   --program N          select program N (from 0) first
   --block N            frames per processing call (default 512); the last
                        block is padded with silence
+  --tail SECONDS       after IN ends, render SECONDS more of the plug-in's
+                       response to silence (default: until the output has
+                       stayed below -90 dBFS for 100 ms, at most 5 s, so a
+                       last chord and the cabinet ring out)
+  --no-tail            end OUT where IN ends (--tail 0)
   --double             process 64-bit samples (processDoubleReplacing)
   --format F           OUT's samples: float, double, pcm16, pcm24, pcm32
                        (default float; 24-bit for FLAC)
@@ -218,6 +224,16 @@ int integerOption(const std::string& text, const char* option, int lowest, int h
     return value;
 }
 
+// Seconds, from 0 to an hour.
+double secondsOption(const std::string& text, const char* option)
+{
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || end != text.data() + text.size() || !(value >= 0.0 && value <= 3600.0))
+        throw Failure(kExitUsage, std::string(option) + " " + text + ": give seconds, from 0 to 3600");
+    return value;
+}
+
 // --plugin, --voicing and --preset, shared by render, info and edit.
 struct PluginChoice {
     std::optional<std::string> path;
@@ -278,6 +294,10 @@ int renderCommand(Arguments& args)
             options.doublePrecision = true;
         else if (auto f = args.option("--format"))
             options.sampleFormat = *f;
+        else if (auto t = args.option("--tail"))
+            options.tailSeconds = secondsOption(*t, "--tail");
+        else if (args.flag("--no-tail"))
+            options.tailSeconds = 0.0;
         else
             files.push_back(args.positional());
     }
@@ -295,9 +315,12 @@ int renderCommand(Arguments& args)
     for (const AppliedSetting& s : r.settings)
         std::printf("  %-2d %-24s %-28s (%.6g)\n", s.index, s.name.c_str(), s.shown.c_str(),
                     static_cast<double>(s.value));
-    std::printf("  wrote %.2f s, %d Hz, %d channel(s), %s; peak %s, RMS %s\n",
-                static_cast<double>(r.frames) / r.sampleRate, r.sampleRate, r.channels, r.format.c_str(),
-                dbfs(r.peak).c_str(), dbfs(r.rms).c_str());
+    const auto seconds = [&r](int64_t frames) { return static_cast<double>(frames) / r.sampleRate; };
+    char tail[48] = "";
+    if (r.tailFrames > 0)
+        std::snprintf(tail, sizeof tail, " (a %.2f s tail)", seconds(r.tailFrames));
+    std::printf("  wrote %.2f s%s, %d Hz, %d channel(s), %s; peak %s, RMS %s\n", seconds(r.frames), tail,
+                r.sampleRate, r.channels, r.format.c_str(), dbfs(r.peak).c_str(), dbfs(r.rms).c_str());
     return kExitOk;
 }
 

@@ -20,6 +20,10 @@ struct RenderOptions {
     int32_t blockSize = 512;
     bool doublePrecision = false;       // processDoubleReplacing
     std::string sampleFormat;           // --format; empty for the container's default
+    // Seconds of output after IN ends, the plug-in's response to silence
+    // (a chord ringing out, the cabinet's response). Nothing: until the
+    // output has stayed below -90 dBFS for 100 ms, at most 5 s.
+    std::optional<double> tailSeconds;
 };
 
 struct RenderResult {
@@ -30,6 +34,7 @@ struct RenderResult {
     int sampleRate = 0;
     int channels = 0;
     int64_t frames = 0;
+    int64_t tailFrames = 0;    // of them, after IN's end
     double peak = 0.0;         // over finite output samples
     double rms = 0.0;
 };
