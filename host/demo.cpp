@@ -85,7 +85,8 @@ void renderTakes(const std::string& folder, const std::string& clip, const std::
         RenderOptions options;
         options.plugin = plan.plugin;
         options.preset = plan.preset;
-        options.settings = plan.take.settings;
+        for (const std::string& setting : plan.take.settings)
+            options.settings.push_back(parseAssignment(setting));
         const std::string out = (fs::path(folder) / plan.take.file).string();
         const RenderResult r = render(clip, out, options);
         const std::string sound =

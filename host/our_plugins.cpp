@@ -97,6 +97,12 @@ bool isOurPlugin(const Plugin& plugin)
     return voicingWithId(plugin.effect().uniqueID).has_value();
 }
 
+Assignment cabinetAssignment(int number)
+{
+    // Eighths and their middles are exact in decimal and in float.
+    return {"Loudspeaker Cabinet", std::to_string((number + 0.5) / 8.0), "--cabinet " + std::to_string(number)};
+}
+
 bool amplifiesAt(double rate)
 {
     return cabinetFactor(rate) != 0;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "host/parameter_setting.h"
+
 namespace korvane::host {
 
 class Plugin;
@@ -41,6 +43,11 @@ const Places& places();
 std::string defaultPluginPath(Voicing voicing);
 
 bool isOurPlugin(const Plugin& plugin);
+
+// --cabinet N: cabinet 0 (none) to 7, numbered as the plug-ins number them
+// (and the cabinet plot), set in the middle of its eighth of the
+// Loudspeaker Cabinet range.
+Assignment cabinetAssignment(int number);
 
 // At any other rate the amplifier passes audio through unchanged.
 bool amplifiesAt(double sampleRate);

@@ -1,7 +1,9 @@
 #include "host/render.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -101,7 +103,7 @@ void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize
         outPointers.push_back(b.data());
     std::vector<Sample> interleaved(block * outputs);
 
-    Progress progress("rendering " + std::filesystem::path(in.path()).filename().string(), in.frames());
+    Progress progress("rendering " + std::filesystem::path(in.name()).filename().string(), in.frames());
     for (;;) {
         if (interrupted())
             throw interruption();
@@ -191,15 +193,19 @@ private:
     const Plugin& plugin;
 };
 
-std::string frequencyText(int rate)
+std::string frequencyText(double rate)
 {
-    return std::to_string(rate) + " Hz";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g Hz", rate);
+    return text;
 }
 
 } // namespace
 
 void refuseToReplaceInput(const std::string& in, const std::string& out)
 {
+    if (isStandardStream(out))
+        return;
     const auto input = identityOf(in);
     if (input && identityOf(out) == input)
         throw Failure(kExitUsage, out + " is the input file " + in +
@@ -212,9 +218,6 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
     // Everything the command line alone can get wrong is checked before any
     // file or library is opened.
     const OutputFormat format = outputFormatFor(outPath, options.sampleFormat);
-    std::vector<Assignment> assignments;
-    for (const std::string& s : options.settings)
-        assignments.push_back(parseAssignment(s));
 
     InputFile in(inPath);
     refuseToReplaceInput(inPath, outPath);
@@ -239,28 +242,35 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(in.sampleRate()));
     plugin->dispatch(effSetBlockSize, 0, options.blockSize);
     if (options.program) {
-        const int32_t p = *options.program;
-        if (p < 0 || p >= e.numPrograms)
-            throw Failure(kExitUsage, "--program " + std::to_string(p) + ": " + result.plugin + " has " +
+        // The range is the plug-in's, so the number is read only now.
+        int32_t p = -1;
+        const std::string& text = *options.program;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), p);
+        if (ec != std::errc{} || end != text.data() + text.size() || p < 0 || p >= e.numPrograms)
+            throw Failure(kExitUsage, "--program " + text + ": " + result.plugin + " has " +
                                           (e.numPrograms > 0 ? "programs 0.." + std::to_string(e.numPrograms - 1)
                                                              : "no programs"));
         plugin->dispatch(effBeginSetProgram);
         plugin->dispatch(effSetProgram, 0, p);
         plugin->dispatch(effEndSetProgram);
+        result.programNumber = p;
         result.program = plugin->programName(p);
     }
     if (options.preset)
         applyPreset(*plugin, *options.preset);
-    for (const Assignment& a : assignments)
+    for (const Assignment& a : options.settings)
         result.settings.push_back(applyAssignment(*plugin, a));
 
+    if (const auto stated = in.statedSampleRate())
+        warning(in.name() + "'s header gives " + frequencyText(*stated) +
+                "; libsndfile reads whole hertz, so it is rendered and written at " + frequencyText(in.sampleRate()));
     const bool ours = isOurPlugin(*plugin);
     if (ours && !amplifiesAt(in.sampleRate()))
-        warning(inPath + " is at " + frequencyText(in.sampleRate()) + ", where " + plugin->effectName() +
+        warning(in.name() + " is at " + frequencyText(in.sampleRate()) + ", where " + plugin->effectName() +
                 " passes audio through unchanged; it amplifies at " + kAmplifiedRates +
                 " (resample first, e.g. sox IN -r 48000 OUT)");
     if (in.channels() > 1 && in.channels() != e.numInputs)
-        note(inPath + " has " + std::to_string(in.channels()) + " channels; mixed to mono for " + result.plugin +
+        note(in.name() + " has " + std::to_string(in.channels()) + " channels; mixed to mono for " + result.plugin +
              (e.numInputs == 1 ? "'s single input" : "'s " + std::to_string(e.numInputs) + " inputs"));
 
     OutputFile out(outPath, format, in.sampleRate(), e.numOutputs);

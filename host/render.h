@@ -14,8 +14,8 @@ namespace korvane::host {
 
 struct RenderOptions {
     std::string plugin;                 // library path
-    std::vector<std::string> settings;  // "NAME_OR_INDEX=VALUE", applied in order
-    std::optional<int32_t> program;     // selected first
+    std::vector<Assignment> settings;   // applied in order, last
+    std::optional<std::string> program;  // selected first; checked against the plug-in's count
     std::optional<Preset> preset;       // loaded after the program, before the settings
     int32_t blockSize = 512;
     bool doublePrecision = false;       // processDoubleReplacing
@@ -28,7 +28,8 @@ struct RenderOptions {
 
 struct RenderResult {
     std::string plugin;        // "Korvane (KVN2)"
-    std::string program;       // name of the selected program, if one was
+    int32_t programNumber = -1;  // the selected program, if one was
+    std::string program;         // and its name
     std::vector<AppliedSetting> settings;
     std::string format;        // "32-bit float WAV"
     int sampleRate = 0;

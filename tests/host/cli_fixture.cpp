@@ -52,13 +52,16 @@ Outcome CliTest::run(const std::string& program, const std::vector<std::string>&
     return finish(start(program, args));
 }
 
-pid_t CliTest::start(const std::string& program, const std::vector<std::string>& args) const
+pid_t CliTest::start(const std::string& program, const std::vector<std::string>& args, const std::string& errorTo) const
 {
     const std::string out = (root / "stdout.txt").string(), err = (root / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errorTo.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errorTo.c_str(), O_RDWR | O_NOCTTY, 0);
 
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());

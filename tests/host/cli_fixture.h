@@ -34,8 +34,10 @@ protected:
 
     Outcome korvane(const std::vector<std::string>& args) const { return run(KORVANE_HOST_BINARY, args); }
     Outcome run(const std::string& program, const std::vector<std::string>& args) const;
-    // The same in two steps, for a test that acts on the running program.
-    pid_t start(const std::string& program, const std::vector<std::string>& args) const;
+    // The same in two steps, for a test that acts on the running program;
+    // stderr goes to `errorTo` when given (a terminal, say).
+    pid_t start(const std::string& program, const std::vector<std::string>& args,
+                const std::string& errorTo = "") const;
     Outcome finish(pid_t pid) const;
     std::string path(const std::string& name) const { return (work / name).string(); }
     // Names of the files in `work`, sorted.

@@ -1,9 +1,13 @@
 // `korvane render` and `korvane demo`, run as a user runs them.
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include "tests/host/cli_fixture.h"
@@ -126,7 +130,8 @@ TEST_F(Render, SettingsByNameIndexUnitAndTextAgree)
         {{"Input Sensitivity=0.75", "1=0.75", "input sensitivity=150%"}, "150.0000 %"},
         {{"Thump=300Hz", "thump = 300 HZ", "2=300 Hz"}, "300.0000 Hz"},
         {{"Channel=Clean", "0=0", "channel=CLEAN"}, "Clean"},
-        {{"Loudspeaker Cabinet=Modern British 4x12", "9=0.75", "9=0.8", "loudspeaker cabinet=modern british 4X12"},
+        {{"Loudspeaker Cabinet=Modern British 4x12", "9=0.75", "9=0.8", "loudspeaker cabinet=modern british 4X12",
+          "--cabinet 6"},
          "Modern British 4x12"},
         {{"Loudspeaker Cabinet=Disengaged", "9=0", "9=0.1"}, "Disengaged"},
         {{"Bypass=On", "10=1", "bypass=on"}, "On"},
@@ -138,8 +143,11 @@ TEST_F(Render, SettingsByNameIndexUnitAndTextAgree)
     for (const Group& g : groups) {
         std::vector<double> first;
         for (const std::string& form : g.forms) {
-            SCOPED_TRACE("--set \"" + form + "\"");
-            const Outcome r = korvane({"render", path("in.wav"), path("out.wav"), "--set", form});
+            SCOPED_TRACE(form);
+            // The cabinet by the number the plug-ins and the plot give it.
+            const bool cabinet = form.starts_with("--cabinet ");
+            const Outcome r = korvane({"render", path("in.wav"), path("out.wav"), cabinet ? "--cabinet" : "--set",
+                                       cabinet ? form.substr(10) : form});
             ASSERT_EQ(r.exitCode, 0) << r.err;
             EXPECT_NE(r.out.find(g.shown), std::string::npos) << r.out;
             const Audio y = readAudio(path("out.wav"));
@@ -203,6 +211,92 @@ TEST_F(Render, WarnsAboutWhatTheListenerWouldOtherwiseMiss)
             EXPECT_EQ(readAudio(path("out.wav")).samples, std::vector<double>(xf.begin(), xf.end()));
         }
     }
+
+    // AIFF states its rate as a float, which libsndfile reads as a whole
+    // number: a header of 44100.5 Hz.
+    writeAudio(path("in.aiff"), {44100, 1, testSignal(2001, 44100)}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT);
+    std::fstream aiff(path("in.aiff"), std::ios::in | std::ios::out | std::ios::binary);
+    std::string head(512, '\0');
+    aiff.read(head.data(), static_cast<std::streamsize>(head.size()));
+    const size_t comm = head.find("COMM");
+    ASSERT_NE(comm, std::string::npos);
+    const unsigned char rate[10] = {0x40, 0x0e, 0xac, 0x44, 0x80, 0, 0, 0, 0, 0};  // 80-bit 44100.5
+    aiff.clear();
+    aiff.seekp(static_cast<std::streamoff>(comm + 16));
+    aiff.write(reinterpret_cast<const char*>(rate), sizeof rate);
+    aiff.close();
+    const Outcome r = korvane({"render", path("in.aiff"), path("out.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.err.find("warning: " + path("in.aiff") +
+                         "'s header gives 44100.5 Hz; libsndfile reads whole hertz, so it is rendered and written "
+                         "at 44100 Hz"),
+              std::string::npos)
+        << r.err;
+}
+
+// "-" for IN and OUT, through pipes as a shell makes them: the same samples
+// as files give, as an AU stream, and the report on stderr.
+TEST_F(Render, ReadsAndWritesThroughPipes)
+{
+    monoInput("in.wav", 3000, 44100);
+    Outcome r = korvane({"render", path("in.wav"), path("file.wav"), "--voicing", "blazewound"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    r = run("/bin/sh", {"-c", "cat '" + path("in.wav") + "' | '" KORVANE_HOST_BINARY "' render - - --voicing blazewound"
+                              " | cat > '" + path("piped.au") + "'"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("- -> - through Korvane Blazewound (KVB2)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("32-bit float AU"), std::string::npos) << r.err;
+    EXPECT_TRUE(sameSamples(readAudio(path("piped.au")).samples, readAudio(path("file.wav")).samples));
+}
+
+// Silence through Korvane leaves only the denormal guards' residue, far
+// below anything audible: the report says so instead of printing -300 dB.
+TEST_F(Render, ReportsSilenceAsSilence)
+{
+    writeAudio(path("silence.wav"), {44100, 1, std::vector<double>(4410, 0.0)});
+    const Outcome r = korvane({"render", path("silence.wav"), path("out.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("; peak < -200 dBFS, RMS < -200 dBFS\n"), std::string::npos) << r.out;
+}
+
+// The bar on a terminal 40 columns wide, with a file name longer than
+// that: every state of the line fits, so the terminal never wraps it.
+TEST_F(Render, ProgressBarFitsTheTerminal)
+{
+    const std::string in = path("a-take-with-a-name-far-longer-than-the-terminal-is-wide.wav");
+    writeAudio(in, {44100, 1, testSignal(22050, 44100)});
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 40;
+    ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+
+    const pid_t pid = start(KORVANE_HOST_BINARY, {"render", in, path("out.wav"), "--plugin", STUB_SLOW, "--block", "32",
+                                                  "--no-tail"},
+                            ptsname(terminal));
+    std::string shown;
+    char buffer[256];
+    for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, static_cast<size_t>(n));
+    close(terminal);
+    ASSERT_EQ(finish(pid).exitCode, 0);
+
+    EXPECT_NE(shown.find(" 50%"), std::string::npos) << shown;
+    size_t lines = 0;
+    for (size_t begin = 0; begin < shown.size();) {
+        const size_t end = std::min(shown.find_first_of("\r\n", begin), shown.size());
+        std::string line = shown.substr(begin, end - begin);
+        if (line.starts_with("\033[K"))
+            line.erase(0, 3);
+        EXPECT_LT(line.size(), 40u) << line;
+        lines += !line.empty();
+        begin = end + 1;
+    }
+    EXPECT_GT(lines, 10u);
 }
 
 // A chord cut off while it rings: the render goes on until the amplifier's

@@ -1,6 +1,6 @@
 // The factory sounds of both plug-ins, as a player dials them in: the
 // channel, the knobs in the units the plug-ins display, and the cabinet by
-// its number (0 none, 1..7 as the cabinet plot counts them).
+// its number (0 none, 1..7 as korvane --cabinet and the cabinet plot count).
 #pragma once
 
 #include <cstdint>
