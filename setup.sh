@@ -122,8 +122,11 @@ To remove all of it:
 EOF
 if [ "$(command -v korvane || true)" != "$korvane" ]; then
     echo
-    echo "$prefix/bin is not on your PATH: log in again (Debian adds ~/.local/bin when it"
-    echo "exists) or add it with:  echo 'export PATH=\"$prefix/bin:\$PATH\"' >> ~/.bashrc"
+    echo "$prefix/bin is not on your PATH yet. Add it with"
+    echo "  echo 'export PATH=\"$prefix/bin:\$PATH\"' >> ~/.bashrc"
+    if [ "$prefix" = "$(realpath -m "$HOME/.local")" ]; then
+        echo "or log in again: Debian's ~/.profile adds ~/.local/bin once it exists."
+    fi
 fi
 
 # A first listen without a DAW: the bundled DI clip through both plug-ins.
