@@ -108,8 +108,8 @@ cat <<EOF
 Installed
   $vst_dir/Korvane.so
   $vst_dir/Korvane_Blazewound.so
-      the plug-ins, for your DAW (it looks in $vst_dir, or add that folder
-      to its VST 2 paths)
+      the plug-ins, for your DAW (DAWs look in ~/.vst; another folder goes
+      into their VST 2 paths)
   $korvane
       the command-line host: korvane --help
   $prefix/lib/korvane/
