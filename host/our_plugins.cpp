@@ -71,8 +71,7 @@ const Places& places()
         std::error_code ec;
         const fs::path self = fs::read_symlink("/proc/self/exe", ec);
         if (fs::equivalent(self, KORVANE_BUILD_PROGRAM, ec))
-            return Places{KORVANE_BUILD_PLUGIN_DIR, fs::path(KORVANE_SOURCE_DIR) / "resources" / "demo_di.flac",
-                          fs::path(KORVANE_SOURCE_DIR) / "presets", true};
+            return Places{KORVANE_BUILD_PLUGIN_DIR, KORVANE_BUILD_DEMO_CLIP, KORVANE_BUILD_PRESETS_DIR, true};
         const fs::path prefix = self.parent_path().parent_path();
         const fs::path data = prefix / KORVANE_INSTALL_DATA_DIR;
         return Places{prefix / KORVANE_INSTALL_PLUGIN_DIR, data / "demo_di.flac", data / "presets", false};
