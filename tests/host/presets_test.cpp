@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
+#include <sstream>
 
 #include "shell/vst2.h"
 #include "tests/host/cli_fixture.h"
@@ -52,13 +52,21 @@ Fxp readFxp(const fs::path& path)
     return fxp;
 }
 
-// The Value column of korvane info, by parameter index.
+// The Value column of korvane info, by parameter index: rows under the
+// header "  #   Name ... Value     Display", read at the header's column.
 std::map<int, double> shownValues(const std::string& info)
 {
     std::map<int, double> values;
-    const std::regex row(R"(\n  (\d+) +[^\n]*?  (-?\d+\.\d{6})  )");
-    for (auto m = std::sregex_iterator(info.begin(), info.end(), row); m != std::sregex_iterator(); ++m)
-        values[std::stoi((*m)[1])] = std::stod((*m)[2]);
+    std::istringstream lines(info);
+    size_t column = std::string::npos;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("  #   "))
+            column = line.find("Value");
+        else if (line.empty())  // the table ends at a blank line
+            column = std::string::npos;
+        else if (column != std::string::npos && line.size() > column)
+            values[std::stoi(line)] = std::stod(line.substr(column));
+    }
     return values;
 }
 
