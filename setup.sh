@@ -1,46 +1,62 @@
 #!/usr/bin/env bash
-# Sets up a Debian 12 machine, builds both plug-ins, installs them where
-# Linux VST 2 hosts look for them and renders the demo clips (korvane demo).
+# Sets up a Debian 12 machine, builds the two plug-ins and the korvane
+# command-line host (build/release), installs them and renders the demo
+# clips (korvane demo).
 #
-#   bash setup.sh [VST_DIR]      build and install into VST_DIR (default ~/.vst)
+#   bash setup.sh [--prefix DIR] [VST_DIR]
+#        installs the plug-ins into VST_DIR (default ~/.vst), where DAWs look
+#        for them, and korvane into DIR/bin (default ~/.local/bin) with its
+#        own copy of the plug-ins in DIR/lib/korvane and the demo clip and the
+#        factory presets in DIR/share/korvane
 #   bash setup.sh --deps-only    install the Debian packages only
-#   bash setup.sh --deps-only --with-test-host
-#                                also install what the tests run against from
-#                                third parties: Ardour (host), ZamTube (plug-in)
-#   bash setup.sh --deps-only --with-compare
-#                                also install what bench/compare/run.sh times
-#                                Korvane against: guitarix and zam amplifiers
-#   bash setup.sh --deps-only --with-windows
-#                                also install what the Windows DLLs are built
-#                                and checked with: mingw-w64, Wine (64- and
-#                                32-bit, which needs Debian's i386 packages)
-#                                and qemu-i386
+#
+# For developers (each also installs the packages of --with-tests):
+#   --with-tests      what the tests and benchmarks are built with (GoogleTest,
+#                     Google Benchmark, FreeType for the generators, Xvfb)
+#   --with-test-host  what the tests run against from third parties: Ardour
+#                     (host), ZamTube (plug-in)
+#   --with-compare    what bench/compare/run.sh times Korvane against:
+#                     guitarix and zam amplifiers
+#   --with-windows    what the Windows DLLs are built and checked with:
+#                     mingw-w64, Wine (64- and 32-bit, which needs Debian's
+#                     i386 packages) and qemu-i386
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# libpng, cairo and Xlib draw the editor, FreeType and fonts-liberation its
-# images (Liberation Sans is also the metric twin of Arial, the editor's
-# font); Xvfb and XTest run the editor tests; clang and its runtime build
-# the fuzz target (libFuzzer).
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev libcairo2-dev
-          libfreetype-dev libpng-dev libx11-dev libxtst-dev fonts-liberation xvfb clang libclang-rt-14-dev)
+# What a user's build needs. libpng, cairo and Xlib draw the editor (XTest
+# lets korvane edit play scripted clicks), fonts-liberation its lettering
+# (Liberation Sans is the metric twin of Arial, the editor's font).
+packages=(g++ cmake ninja-build pkg-config libsndfile1-dev libcairo2-dev libpng-dev libx11-dev libxtst-dev
+          fonts-liberation)
+# The tests and benchmarks; FreeType draws the editor images' generator's
+# lettering; Xvfb runs the editor tests; clang and its runtime build the
+# fuzz target (libFuzzer).
+developer_packages=(libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev xvfb clang libclang-rt-14-dev)
 
 deps_only=false
+with_tests=false
 with_test_host=false
 with_compare=false
 with_windows=false
 vst_dir="${HOME}/.vst"
-for arg in "$@"; do
-    case "$arg" in
+prefix="${HOME}/.local"
+while [ $# -gt 0 ]; do
+    case "$1" in
         --deps-only) deps_only=true ;;
-        --with-test-host) with_test_host=true ;;
-        --with-compare) with_compare=true ;;
-        --with-windows) with_windows=true ;;
-        -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
-        -*) echo "setup.sh: unknown option $arg" >&2; exit 2 ;;
-        *) vst_dir=$arg ;;
+        --with-tests) with_tests=true ;;
+        --with-test-host) with_tests=true; with_test_host=true ;;
+        --with-compare) with_tests=true; with_compare=true ;;
+        --with-windows) with_tests=true; with_windows=true ;;
+        --prefix) [ $# -ge 2 ] || { echo "setup.sh: --prefix needs a folder" >&2; exit 2; }
+                  prefix=$2; shift ;;
+        --prefix=*) prefix=${1#--prefix=} ;;
+        -h|--help) sed -n '2,22p' "$0"; exit 0 ;;
+        -*) echo "setup.sh: unknown option $1" >&2; exit 2 ;;
+        *) vst_dir=$1 ;;
     esac
+    shift
 done
+$with_tests && packages+=("${developer_packages[@]}")
 $with_test_host && packages+=(ardour zam-plugins)
 $with_compare && packages+=(guitarix-lv2 zam-plugins liblilv-dev lv2-dev)
 # The -posix compilers: GCC 12's win32 thread model lacks std::thread.
@@ -71,13 +87,49 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 $deps_only && exit 0
 
-cmake --preset default
-cmake --build --preset default
-cmake --install build/default --component plugins --prefix "$vst_dir"
-echo
-echo "Installed into $vst_dir:"
-ls -1 "$vst_dir"/Korvane*.so
+cmake --preset release
+cmake --build --preset release
+
+# Absolute, so that what is printed below can be pasted anywhere.
+vst_dir=$(realpath -m "$vst_dir")
+prefix=$(realpath -m "$prefix")
+# A folder of the system's (a prefix of /usr/local) needs root.
+as_owner() {
+    local dir=$1
+    shift
+    while [ ! -e "$dir" ]; do dir=$(dirname "$dir"); done
+    if [ -w "$dir" ]; then "$@"; else $sudo "$@"; fi
+}
+as_owner "$vst_dir" cmake --install build/release --component plugins --prefix "$vst_dir" >/dev/null
+as_owner "$prefix" cmake --install build/release --component cli --prefix "$prefix" >/dev/null
+
+korvane="$prefix/bin/korvane"
+cat <<EOF
+
+Installed
+  $vst_dir/Korvane.so
+  $vst_dir/Korvane_Blazewound.so
+      the plug-ins, for your DAW (DAWs look in ~/.vst; another folder goes
+      into their VST 2 paths)
+  $korvane
+      the command-line host: korvane --help
+  $prefix/lib/korvane/
+      korvane's own copy of the plug-ins
+  $prefix/share/korvane/
+      the demo clip and the factory presets (.fxp files, which DAWs import)
+To remove all of it:
+  rm -f $vst_dir/Korvane.so $vst_dir/Korvane_Blazewound.so $korvane
+  rm -rf $prefix/lib/korvane $prefix/share/korvane
+EOF
+if [ "$(command -v korvane || true)" != "$korvane" ]; then
+    echo
+    echo "$prefix/bin is not on your PATH yet. Add it with"
+    echo "  echo 'export PATH=\"$prefix/bin:\$PATH\"' >> ~/.bashrc"
+    if [ "$prefix" = "$(realpath -m "$HOME/.local")" ]; then
+        echo "or log in again: Debian's ~/.profile adds ~/.local/bin once it exists."
+    fi
+fi
 
 # A first listen without a DAW: the bundled DI clip through both plug-ins.
 echo
-build/default/korvane demo build/default/korvane-demo
+"$korvane" demo build/release/korvane-demo

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, the Windows DLLs against it
+# Builds and runs every test: the default build (optimised, with the tests,
+# benchmarks and generators), the Windows DLLs against it
 # under Wine, the release tests again in an AddressSanitizer +
 # UndefinedBehaviorSanitizer build, the concurrency tests under
 # ThreadSanitizer, and three minutes of fuzzing. Installs the Debian
@@ -8,7 +9,7 @@
 #   KORVANE_FUZZ_SECONDS=N bash test.sh    fuzz for N seconds instead
 set -euo pipefail
 cd "$(dirname "$0")"
-bash setup.sh --deps-only --with-windows
+bash setup.sh --deps-only --with-tests --with-windows
 cmake --workflow --preset default
 bash tests/probe/windows_check.sh build/default
 cmake --workflow --preset asan

@@ -3,14 +3,34 @@
 #pragma once
 
 #include <sndfile.h>
+#include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace korvane::host {
 
+// Where a file's data lives: every name of one file (hard and symbolic
+// links, "./take.wav", "a/../take.wav") has the same identity.
+struct FileIdentity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// Nothing when there is no such file; "-" is standard input.
+std::optional<FileIdentity> identityOf(const std::string& path);
+
+// "-" for IN or OUT: standard input or output.
+inline bool isStandardStream(const std::string& path)
+{
+    return path == "-";
+}
+
 class InputFile {
 public:
-    // Throws Failure(kExitInput): not found, not a file, not audio.
+    // Throws Failure(kExitInput): not found, not a file, not audio; "-"
+    // reads standard input.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;
@@ -18,8 +38,14 @@ public:
 
     int sampleRate() const { return info.samplerate; }
     int channels() const { return info.channels; }
+    // Unknown (0) for standard input.
     sf_count_t frames() const { return info.frames; }
-    const std::string& path() const { return file; }
+    // For messages: the path, or "standard input".
+    const std::string& name() const { return file; }
+    // The rate as the header states it, when it is not the whole number
+    // libsndfile reads (AIFF and CAF store fractions; libsndfile drops
+    // them).
+    std::optional<double> statedSampleRate() const { return statedRate; }
 
     // Interleaved frames at full scale +-1; fewer than asked at the end.
     sf_count_t read(double* interleaved, sf_count_t frames);
@@ -28,6 +54,7 @@ private:
     std::string file;
     SF_INFO info{};
     SNDFILE* handle = nullptr;
+    std::optional<double> statedRate;
 };
 
 struct OutputFormat {
@@ -36,18 +63,20 @@ struct OutputFormat {
     bool integer = false;     // clips at full scale
 };
 
-// The container from the file name's extension; the sample format from
-// `sampleFormat` (float, double, pcm16, pcm24, pcm32) or, when empty, float
-// where the container holds it (the amplifier's output is not limited to
-// full scale) and 24-bit FLAC. Throws Failure(kExitUsage).
+// The container from the file name's extension (AU for "-", the one form
+// libsndfile streams); the sample format from `sampleFormat` (float,
+// double, pcm16, pcm24, pcm32) or, when empty, float where the container
+// holds it (the amplifier's output is not limited to full scale) and
+// 24-bit FLAC. Throws Failure(kExitUsage).
 OutputFormat outputFormatFor(const std::string& path, const std::string& sampleFormat);
 
 class OutputFile {
 public:
     // Creates a hidden temporary file in the destination's folder, so the
-    // final rename is atomic and an error leaves no partial file. Throws
-    // Failure(kExitOutput), or Failure(kExitUsage) for a rate or channel
-    // count the format cannot hold.
+    // final rename is atomic and an error leaves no partial file. "-"
+    // writes standard output as it goes. Throws Failure(kExitOutput), or
+    // Failure(kExitUsage) for a rate or channel count the format cannot
+    // hold or a terminal as standard output.
     OutputFile(const std::string& path, const OutputFormat& format, int sampleRate, int channels);
     ~OutputFile();  // removes the temporary file unless committed
     OutputFile(const OutputFile&) = delete;
@@ -59,9 +88,11 @@ public:
     void commit();
 
 private:
+    // The hidden file beside `file`, opened; returns its descriptor.
+    int createTemporary();
     void check(sf_count_t written, sf_count_t frames);
     std::string file;
-    std::string temporary;
+    std::string temporary;  // empty for standard output
     SNDFILE* handle = nullptr;
 };
 

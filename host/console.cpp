@@ -27,8 +27,13 @@ std::string dbfs(double level)
 {
     if (!(level > 0.0))
         return "-inf dBFS";
+    // Far below any converter's noise: the denormal guards' residue of a
+    // silent render, not a level anyone hears.
+    const double db = 20.0 * std::log10(level);
+    if (db < -200.0)
+        return "< -200 dBFS";
     char text[32];
-    std::snprintf(text, sizeof text, "%+.1f dBFS", 20.0 * std::log10(level));
+    std::snprintf(text, sizeof text, "%+.1f dBFS", db);
     return text;
 }
 

@@ -11,7 +11,8 @@ void note(const std::string& message);
 void warning(const std::string& message);
 void error(const std::string& message);
 
-// A linear level as "-6.0 dBFS" ("-inf dBFS" for silence).
+// A linear level as "-6.0 dBFS" ("-inf dBFS" for silence, "< -200 dBFS"
+// below that).
 std::string dbfs(double level);
 
 } // namespace korvane::host

@@ -11,10 +11,13 @@ enum ExitCode : int {
     kExitOk = 0,
     kExitFailure = 1,     // anything not covered below
     kExitUsage = 2,       // command line: option, parameter name or value
-    kExitInput = 3,       // input audio file missing or unreadable
+    kExitInput = 3,       // input file (audio or preset) missing or unreadable
     kExitPlugin = 4,      // plug-in not found or not loadable
     kExitOutput = 5,      // output file cannot be written
-    kExitInterrupted = 130,  // SIGINT or SIGTERM, as shells report it
+    // 128 + the signal, as shells report a process the signal ended.
+    kExitHangUp = 129,       // SIGHUP
+    kExitInterrupted = 130,  // SIGINT
+    kExitTerminated = 143,   // SIGTERM
 };
 
 struct Failure : std::runtime_error {

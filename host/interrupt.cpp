@@ -6,24 +6,35 @@ namespace korvane::host {
 
 namespace {
 
-volatile std::sig_atomic_t stop = 0;
+volatile std::sig_atomic_t caught = 0;
 
-extern "C" void onSignal(int)
+extern "C" void onSignal(int signal)
 {
-    stop = 1;
+    // The first one says why the command ends.
+    if (caught == 0)
+        caught = signal;
 }
 
 } // namespace
 
 void catchInterrupts()
 {
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+        std::signal(signal, onSignal);
 }
 
 bool interrupted()
 {
-    return stop != 0;
+    return caught != 0;
+}
+
+Failure interruption()
+{
+    switch (caught) {
+    case SIGHUP: return Failure(kExitHangUp, "hung up (SIGHUP: the terminal closed)");
+    case SIGTERM: return Failure(kExitTerminated, "terminated (SIGTERM)");
+    default: return Failure(kExitInterrupted, "interrupted");
+    }
 }
 
 } // namespace korvane::host

@@ -1,46 +1,105 @@
 #include "host/our_plugins.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/failure.h"
 #include "host/plugin.h"
 #include "shell/vst2.h"
 
 namespace korvane::host {
 
+namespace {
+
+struct OurPlugin {
+    Voicing voicing;
+    int32_t uniqueId;
+    const char* name;
+    const char* option;
+};
+
+constexpr OurPlugin kOurPlugins[] = {
+    {Voicing::base, fourCharCode("KVN2"), "Korvane", "korvane"},
+    {Voicing::variant, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
+};
+
+const OurPlugin& ours(Voicing voicing)
+{
+    return kOurPlugins[voicing == Voicing::base ? 0 : 1];
+}
+
+} // namespace
+
+const char* voicingName(Voicing voicing)
+{
+    return ours(voicing).option;
+}
+
+const char* effectName(Voicing voicing)
+{
+    return ours(voicing).name;
+}
+
+std::optional<Voicing> voicingWithId(int32_t uniqueId)
+{
+    for (const OurPlugin& p : kOurPlugins)
+        if (p.uniqueId == uniqueId)
+            return p.voicing;
+    return std::nullopt;
+}
+
 std::optional<Voicing> voicingNamed(const std::string& name)
 {
-    if (name == "base")
+    // The plug-ins' names as a player writes them: any case, and the file
+    // name's underscore or a hyphen for the space.
+    std::string words;
+    for (const char c : name)
+        words += c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    // "base" and "variant" are the names the first versions took.
+    if (words == "korvane" || words == "base")
         return Voicing::base;
-    if (name == "variant")
+    if (words == "blazewound" || words == "korvane blazewound" || words == "variant")
         return Voicing::variant;
     return std::nullopt;
+}
+
+const Places& places()
+{
+    static const Places kPlaces = [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+        if (fs::equivalent(self, KORVANE_BUILD_PROGRAM, ec))
+            return Places{KORVANE_BUILD_PLUGIN_DIR, KORVANE_BUILD_DEMO_CLIP, KORVANE_BUILD_PRESETS_DIR, true};
+        const fs::path prefix = self.parent_path().parent_path();
+        const fs::path data = prefix / KORVANE_INSTALL_DATA_DIR;
+        return Places{prefix / KORVANE_INSTALL_PLUGIN_DIR, data / "demo_di.flac", data / "presets", false};
+    }();
+    return kPlaces;
 }
 
 std::string defaultPluginPath(Voicing voicing)
 {
     const char* file = voicing == Voicing::base ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
-    const std::filesystem::path built = std::filesystem::path(KORVANE_PLUGIN_DIR) / file;
+    const std::filesystem::path path = places().plugins / file;
     std::error_code ec;
-    if (std::filesystem::exists(built, ec))
-        return built.string();
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        const std::filesystem::path installed = std::filesystem::path(home) / ".vst" / file;
-        if (std::filesystem::exists(installed, ec))
-            return installed.string();
-    }
-    return built.string();
-}
-
-std::string demoClipPath()
-{
-    return KORVANE_DEMO_CLIP;
+    if (!std::filesystem::exists(path, ec))
+        throw Failure(kExitPlugin, std::string(file) + " is not in " + places().plugins.string() +
+                                       ", where this korvane looks for it (bash setup.sh installs it there); "
+                                       "or give --plugin PATH");
+    return path.string();
 }
 
 bool isOurPlugin(const Plugin& plugin)
 {
-    const int32_t id = plugin.effect().uniqueID;
-    return id == fourCharCode("KVN2") || id == fourCharCode("KVB2");
+    return voicingWithId(plugin.effect().uniqueID).has_value();
+}
+
+Assignment cabinetAssignment(int number)
+{
+    // Eighths and their middles are exact in decimal and in float.
+    return {"Loudspeaker Cabinet", std::to_string((number + 0.5) / 8.0), "--cabinet " + std::to_string(number)};
 }
 
 bool amplifiesAt(double rate)

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
+
+#include "host/parameter_setting.h"
 
 namespace korvane::host {
 
@@ -13,17 +16,38 @@ class Plugin;
 
 enum class Voicing { base, variant };
 
-std::optional<Voicing> voicingNamed(const std::string& name);  // "base" or "variant"
+// "korvane" or "blazewound" (or "korvane blazewound"), in any case.
+std::optional<Voicing> voicingNamed(const std::string& name);
+const char* voicingName(Voicing voicing);  // "korvane", "blazewound", as --voicing takes it
+const char* effectName(Voicing voicing);   // "Korvane", "Korvane Blazewound"
+// By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
+std::optional<Voicing> voicingWithId(int32_t uniqueId);
 
-// The build next to this program's build tree if it is there, else the copy
-// setup.sh installs into ~/.vst, else the build path (for the error message).
+// Where this program finds the two plug-ins, the demo clip and the factory
+// presets. The program a build tree makes uses that tree: the plug-ins
+// beside it, the data in the sources. Any other copy looks only around
+// itself, in the layout it is installed in:
+//   PREFIX/bin/korvane
+//   PREFIX/lib/korvane/      Korvane.so, Korvane_Blazewound.so
+//   PREFIX/share/korvane/    demo_di.flac, presets/
+struct Places {
+    std::filesystem::path plugins;  // folder
+    std::filesystem::path demoClip;
+    std::filesystem::path presets;  // folder
+    bool buildTree;
+};
+const Places& places();
+
+// The plug-in in places().plugins. Throws Failure(kExitPlugin) when it is
+// not there, saying where it was looked for.
 std::string defaultPluginPath(Voicing voicing);
 
-// The DI clip committed with the sources.
-std::string demoClipPath();
-
-// By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
 bool isOurPlugin(const Plugin& plugin);
+
+// --cabinet N: cabinet 0 (none) to 7, numbered as the plug-ins number them
+// (and the cabinet plot), set in the middle of its eighth of the
+// Loudspeaker Cabinet range.
+Assignment cabinetAssignment(int number);
 
 // At any other rate the amplifier passes audio through unchanged.
 bool amplifiesAt(double sampleRate);

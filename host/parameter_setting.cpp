@@ -71,7 +71,7 @@ double displayStep(const std::string& text)
 
 Failure usage(const Assignment& a, const std::string& why)
 {
-    return Failure(kExitUsage, "--set \"" + a.written + "\": " + why);
+    return Failure(kExitUsage, a.written + ": " + why);
 }
 
 int32_t findParameter(const Plugin& plugin, const Assignment& a)
@@ -207,7 +207,7 @@ Assignment parseAssignment(const std::string& argument)
 {
     const auto eq = argument.find('=');
     Assignment a{eq == std::string::npos ? argument : argument.substr(0, eq),
-                 eq == std::string::npos ? "" : argument.substr(eq + 1), argument};
+                 eq == std::string::npos ? "" : argument.substr(eq + 1), "--set \"" + argument + "\""};
     if (eq == std::string::npos || trim(a.parameter).empty() || trim(a.value).empty())
         throw Failure(kExitUsage, "--set expects NAME_OR_INDEX=VALUE, got \"" + argument + "\"");
     return a;

@@ -24,7 +24,7 @@ class Plugin;
 struct Assignment {
     std::string parameter;  // name or index as written
     std::string value;
-    std::string written;    // the whole argument, for messages
+    std::string written;    // the option as given, for messages: --set "Bass=6 Level"
 };
 
 // Splits at the first '='. Throws Failure(kExitUsage) when either side is

@@ -1,8 +1,11 @@
 #include "host/render.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "host/audio_file.h"
@@ -27,18 +30,59 @@ void process(AEffect& e, double** in, double** out, int32_t frames)
     e.processDoubleReplacing(&e, in, out, frames);
 }
 
+// Where the output ends: with the input, a given time after it, or once
+// the plug-in's response to the silence after it has died away.
+class Ending {
+public:
+    Ending(const std::optional<double>& tailSeconds, int sampleRate)
+        : untilQuiet(!tailSeconds),
+          tail(static_cast<int64_t>(std::llround(tailSeconds.value_or(kLongestTail) * sampleRate))),
+          quiet(static_cast<int64_t>(std::llround(kQuietTime * sampleRate)))
+    {
+    }
+
+    // Called for every output frame in order, with its loudest sample;
+    // `inputFrames` is known once the input has ended. True when this frame
+    // is past the end.
+    bool past(int64_t frame, std::optional<int64_t> inputFrames, double level)
+    {
+        const bool quietBefore = quietRun >= quiet;
+        quietRun = level < kQuietLevel ? quietRun + 1 : 0;
+        if (!inputFrames || frame < *inputFrames)
+            return false;
+        cappedAt = frame >= *inputFrames + tail;
+        return cappedAt || (untilQuiet && quietBefore);
+    }
+
+    // Rendering until quiet stopped at the longest tail instead.
+    bool capped() const { return untilQuiet && cappedAt; }
+
+    static constexpr double kQuietLevel = 3.1622776601683795e-05;  // -90 dBFS
+    static constexpr double kQuietTime = 0.1;                       // seconds
+    static constexpr double kLongestTail = 5.0;                     // seconds
+
+private:
+    bool untilQuiet;
+    int64_t tail;   // frames at most
+    int64_t quiet;  // frames below kQuietLevel that end a tail
+    int64_t quietRun = 0;
+    bool cappedAt = false;
+};
+
 struct Tally {
     double peak = 0.0;
     double energy = 0.0;
     int64_t samples = 0;  // finite ones
     int64_t nonFinite = 0;
     int64_t frames = 0;
+    std::optional<int64_t> inputFrames;  // once the input has ended
     int64_t blocks = 0;
     int64_t cabinetSkipped = 0;
 };
 
 template <typename Sample>
-void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize, bool ours, Tally& tally)
+void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize, bool ours, Ending& ending,
+         Tally& tally)
 {
     AEffect& e = plugin.effect();
     const auto block = static_cast<size_t>(blockSize);
@@ -59,13 +103,15 @@ void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize
         outPointers.push_back(b.data());
     std::vector<Sample> interleaved(block * outputs);
 
-    Progress progress("rendering " + std::filesystem::path(in.path()).filename().string(), in.frames());
+    Progress progress("rendering " + std::filesystem::path(in.name()).filename().string(), in.frames());
     for (;;) {
         if (interrupted())
-            throw Failure(kExitInterrupted, "interrupted");
-        const auto got = static_cast<size_t>(in.read(read.data(), static_cast<sf_count_t>(block)));
-        if (got == 0)
-            break;
+            throw interruption();
+        // After the input, the plug-in gets silence for its tail.
+        const auto got =
+            tally.inputFrames ? 0 : static_cast<size_t>(in.read(read.data(), static_cast<sf_count_t>(block)));
+        if (got < block && !tally.inputFrames)
+            tally.inputFrames = tally.frames + static_cast<int64_t>(got);
         for (size_t i = 0; i < got; ++i) {
             const double* frame = &read[i * fileChannels];
             if (direct) {
@@ -82,7 +128,7 @@ void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize
         }
         // The last block is padded with silence rather than shortened: every
         // call has the announced block size, which the cabinet needs at the
-        // higher rates, and the padding's output is never written.
+        // higher rates, and the padding is the start of the tail.
         for (auto& b : inBuffers)
             std::fill(b.begin() + static_cast<std::ptrdiff_t>(got), b.end(), Sample(0));
         for (auto& b : outBuffers)
@@ -94,7 +140,15 @@ void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize
         if (ours && e.getParameter(&e, kCabinetSkippedStatus) == 1.0f)
             ++tally.cabinetSkipped;
 
-        for (size_t i = 0; i < got; ++i) {
+        size_t keep = 0;
+        for (; keep < block; ++keep) {
+            double level = 0.0;
+            for (const auto& b : outBuffers)
+                level = std::max(level, std::fabs(static_cast<double>(b[keep])));
+            if (ending.past(tally.frames + static_cast<int64_t>(keep), tally.inputFrames, level))
+                break;
+        }
+        for (size_t i = 0; i < keep; ++i) {
             for (size_t c = 0; c < outputs; ++c) {
                 const Sample y = outBuffers[c][i];
                 interleaved[i * outputs + c] = y;
@@ -108,9 +162,11 @@ void run(const Plugin& plugin, InputFile& in, OutputFile& out, int32_t blockSize
                 ++tally.samples;
             }
         }
-        out.write(interleaved.data(), static_cast<sf_count_t>(got));
-        tally.frames += static_cast<int64_t>(got);
+        out.write(interleaved.data(), static_cast<sf_count_t>(keep));
+        tally.frames += static_cast<int64_t>(keep);
         progress.update(tally.frames);
+        if (keep < block)
+            break;
     }
 }
 
@@ -137,23 +193,34 @@ private:
     const Plugin& plugin;
 };
 
-std::string frequencyText(int rate)
+std::string frequencyText(double rate)
 {
-    return std::to_string(rate) + " Hz";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g Hz", rate);
+    return text;
 }
 
 } // namespace
+
+void refuseToReplaceInput(const std::string& in, const std::string& out)
+{
+    if (isStandardStream(out))
+        return;
+    const auto input = identityOf(in);
+    if (input && identityOf(out) == input)
+        throw Failure(kExitUsage, out + " is the input file " + in +
+                                      ": writing it would replace the recording; give the output another name "
+                                      "(nothing was written)");
+}
 
 RenderResult render(const std::string& inPath, const std::string& outPath, const RenderOptions& options)
 {
     // Everything the command line alone can get wrong is checked before any
     // file or library is opened.
     const OutputFormat format = outputFormatFor(outPath, options.sampleFormat);
-    std::vector<Assignment> assignments;
-    for (const std::string& s : options.settings)
-        assignments.push_back(parseAssignment(s));
 
     InputFile in(inPath);
+    refuseToReplaceInput(inPath, outPath);
     hostContext().sampleRate = in.sampleRate();
     hostContext().blockSize = options.blockSize;
     const auto plugin = Plugin::load(options.plugin);
@@ -175,46 +242,63 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
     plugin->dispatch(effSetSampleRate, 0, 0, nullptr, static_cast<float>(in.sampleRate()));
     plugin->dispatch(effSetBlockSize, 0, options.blockSize);
     if (options.program) {
-        const int32_t p = *options.program;
-        if (p < 0 || p >= e.numPrograms)
-            throw Failure(kExitUsage, "--program " + std::to_string(p) + ": " + result.plugin + " has " +
+        // The range is the plug-in's, so the number is read only now.
+        int32_t p = -1;
+        const std::string& text = *options.program;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), p);
+        if (ec != std::errc{} || end != text.data() + text.size() || p < 0 || p >= e.numPrograms)
+            throw Failure(kExitUsage, "--program " + text + ": " + result.plugin + " has " +
                                           (e.numPrograms > 0 ? "programs 0.." + std::to_string(e.numPrograms - 1)
                                                              : "no programs"));
         plugin->dispatch(effBeginSetProgram);
         plugin->dispatch(effSetProgram, 0, p);
         plugin->dispatch(effEndSetProgram);
+        result.programNumber = p;
         result.program = plugin->programName(p);
     }
-    for (const Assignment& a : assignments)
+    if (options.preset)
+        applyPreset(*plugin, *options.preset);
+    for (const Assignment& a : options.settings)
         result.settings.push_back(applyAssignment(*plugin, a));
 
+    if (const auto stated = in.statedSampleRate())
+        warning(in.name() + "'s header gives " + frequencyText(*stated) +
+                "; libsndfile reads whole hertz, so it is rendered and written at " + frequencyText(in.sampleRate()));
     const bool ours = isOurPlugin(*plugin);
     if (ours && !amplifiesAt(in.sampleRate()))
-        warning(inPath + " is at " + frequencyText(in.sampleRate()) + ", where " + plugin->effectName() +
+        warning(in.name() + " is at " + frequencyText(in.sampleRate()) + ", where " + plugin->effectName() +
                 " passes audio through unchanged; it amplifies at " + kAmplifiedRates +
                 " (resample first, e.g. sox IN -r 48000 OUT)");
     if (in.channels() > 1 && in.channels() != e.numInputs)
-        note(inPath + " has " + std::to_string(in.channels()) + " channels; mixed to mono for " + result.plugin +
+        note(in.name() + " has " + std::to_string(in.channels()) + " channels; mixed to mono for " + result.plugin +
              (e.numInputs == 1 ? "'s single input" : "'s " + std::to_string(e.numInputs) + " inputs"));
 
     OutputFile out(outPath, format, in.sampleRate(), e.numOutputs);
+    Ending ending(options.tailSeconds, in.sampleRate());
     Tally tally;
     {
         Session session(*plugin, options.doublePrecision);
         if (options.doublePrecision)
-            run<double>(*plugin, in, out, options.blockSize, ours, tally);
+            run<double>(*plugin, in, out, options.blockSize, ours, ending, tally);
         else
-            run<float>(*plugin, in, out, options.blockSize, ours, tally);
+            run<float>(*plugin, in, out, options.blockSize, ours, ending, tally);
     }
+    // A complete file is still not what was asked for after Ctrl-C.
+    if (interrupted())
+        throw interruption();
     out.commit();
 
     result.format = format.description;
     result.sampleRate = in.sampleRate();
     result.channels = e.numOutputs;
     result.frames = tally.frames;
+    result.tailFrames = tally.frames - tally.inputFrames.value_or(tally.frames);
     result.peak = tally.peak;
     result.rms = tally.samples > 0 ? std::sqrt(tally.energy / static_cast<double>(tally.samples)) : 0.0;
 
+    if (ending.capped())
+        note("the output had not died away below -90 dBFS " + std::to_string(static_cast<int>(Ending::kLongestTail)) +
+             " s after the input; it ends there (--tail SECONDS renders longer)");
     if (tally.cabinetSkipped > 0)
         warning("the cabinet was skipped in " + std::to_string(tally.cabinetSkipped) + " of " +
                 std::to_string(tally.blocks) + " blocks: at " + frequencyText(in.sampleRate()) +

@@ -47,15 +47,23 @@ std::string slurp(const fs::path& p)
 
 } // namespace
 
-Outcome CliTest::korvane(const std::vector<std::string>& args) const
+Outcome CliTest::run(const std::string& program, const std::vector<std::string>& args) const
+{
+    return finish(start(program, args));
+}
+
+pid_t CliTest::start(const std::string& program, const std::vector<std::string>& args, const std::string& errorTo) const
 {
     const std::string out = (root / "stdout.txt").string(), err = (root / "stderr.txt").string();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errorTo.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, errorTo.c_str(), O_RDWR | O_NOCTTY, 0);
 
-    std::vector<std::string> all{KORVANE_HOST_BINARY};
+    std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all)
@@ -65,12 +73,17 @@ Outcome CliTest::korvane(const std::vector<std::string>& args) const
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return {-1, "", "cannot start " + all[0]};
+    return spawned == 0 ? pid : -1;
+}
+
+Outcome CliTest::finish(pid_t pid) const
+{
+    if (pid < 0)
+        return {-1, "", "cannot start the program"};
     int status = 0;
     waitpid(pid, &status, 0);
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return {code, slurp(out), slurp(err)};
+    return {code, slurp(root / "stdout.txt"), slurp(root / "stderr.txt")};
 }
 
 std::vector<std::string> CliTest::files() const

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -31,7 +32,13 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    Outcome korvane(const std::vector<std::string>& args) const;
+    Outcome korvane(const std::vector<std::string>& args) const { return run(KORVANE_HOST_BINARY, args); }
+    Outcome run(const std::string& program, const std::vector<std::string>& args) const;
+    // The same in two steps, for a test that acts on the running program;
+    // stderr goes to `errorTo` when given (a terminal, say).
+    pid_t start(const std::string& program, const std::vector<std::string>& args,
+                const std::string& errorTo = "") const;
+    Outcome finish(pid_t pid) const;
     std::string path(const std::string& name) const { return (work / name).string(); }
     // Names of the files in `work`, sorted.
     std::vector<std::string> files() const;

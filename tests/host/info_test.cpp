@@ -29,9 +29,14 @@ TEST_F(Info, ShowsBothBuildsAsAHostReadsThem)
     };
     const Case cases[] = {
         {{"info"}, {"Name           Korvane\n", "Unique id      KVN2 (1263947314)"}},
+        {{"info", "--voicing", "korvane"}, {"Name           Korvane\n"}},
+        {{"info", "--voicing=KORVANE"}, {"Name           Korvane\n"}},
         {{"info", "--voicing", "base"}, {"Name           Korvane\n"}},
         {{"info", KORVANE_BASE_PLUGIN}, {"File           " KORVANE_BASE_PLUGIN, "Product        Korvane\n"}},
-        {{"info", "--voicing", "variant"}, {"Name           Korvane Blazewound\n", "Unique id      KVB2 ("}},
+        {{"info", "--voicing", "Blazewound"}, {"Name           Korvane Blazewound\n", "Unique id      KVB2 ("}},
+        {{"info", "--voicing", "korvane_blazewound"}, {"Name           Korvane Blazewound\n"}},
+        {{"info", "--voicing", "Korvane Blazewound"}, {"Name           Korvane Blazewound\n"}},
+        {{"info", "--voicing", "variant"}, {"Name           Korvane Blazewound\n"}},
         {{"info", "--plugin", KORVANE_VARIANT_PLUGIN}, {"Product        Korvane Blazewound\n"}},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,10 @@
 //   2  has an entry point that returns no effect
 //   3  a pass-through effect that raises SIGINT in its third block, as a
 //      user's Ctrl-C would arrive in the middle of a render
+//   4  a pass-through effect that takes 2 ms a block, so that a render lasts
+//      long enough to be killed from outside
+#include <unistd.h>
+
 #include <csignal>
 #include <cstring>
 
@@ -25,11 +29,13 @@ STUB_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
     return nullptr;
 }
 
-#elif STUB_KIND == 3
+#elif STUB_KIND == 3 || STUB_KIND == 4
 
 namespace {
 
+#if STUB_KIND == 3
 int blocks = 0;
+#endif
 
 intptr_t dispatch(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
 {
@@ -43,8 +49,12 @@ intptr_t dispatch(AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float)
 void processReplacing(AEffect*, float** in, float** out, int32_t frames)
 {
     std::memmove(out[0], in[0], sizeof(float) * static_cast<size_t>(frames));
+#if STUB_KIND == 3
     if (++blocks == 3)
         std::raise(SIGINT);
+#else
+    usleep(2000);
+#endif
 }
 
 void setParameter(AEffect*, int32_t, float) {}
@@ -68,5 +78,5 @@ STUB_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
 }
 
 #else
-#error "STUB_KIND must be 1, 2 or 3"
+#error "STUB_KIND must be 1, 2, 3 or 4"
 #endif
