@@ -140,9 +140,12 @@ void reset(PreampEngine& e)
 
 namespace {
 
-// Plain loads and stores of one double that another thread may be doing at
-// the same time: single instructions on every target we build (SSE2 on
-// 32-bit x86 too), relaxed because midVersion orders them.
+// Loads and stores of one double that another thread may be doing at the
+// same time: single plain instructions on every target we build (SSE2 on
+// 32-bit x86 too). The stores are ordered by the release of midVersion;
+// each load is an acquire, so that the check of midVersion after them
+// cannot move ahead of them (free on x86, and understood by ThreadSanitizer,
+// which a fence is not).
 void storeShared(double& to, double value)
 {
     __atomic_store(&to, &value, __ATOMIC_RELAXED);
@@ -151,7 +154,7 @@ void storeShared(double& to, double value)
 double loadShared(const double& from)
 {
     double value;
-    __atomic_load(&from, &value, __ATOMIC_RELAXED);
+    __atomic_load(&from, &value, __ATOMIC_ACQUIRE);
     return value;
 }
 
@@ -175,7 +178,6 @@ PeakCoefs publishedMiddle(const PreampEngine& e)
         const PeakCoefs& slot = e.midDesigns[version & 1];
         const PeakCoefs design{loadShared(slot.a0), loadShared(slot.beta), loadShared(slot.gamma),
                                loadShared(slot.mu)};
-        __atomic_thread_fence(__ATOMIC_ACQUIRE);
         // One publication meanwhile wrote the other slot; two could have
         // rewritten this one.
         if (__atomic_load_n(&e.midVersion, __ATOMIC_RELAXED) - version < 2)
