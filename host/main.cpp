@@ -300,6 +300,16 @@ struct PluginChoice {
             return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(Voicing::base));
         return defaultPluginPath(voicing.value_or(Voicing::base));
     }
+
+    // The chosen plug-in, opened, with the chosen preset applied.
+    std::unique_ptr<Plugin> load() const
+    {
+        auto plugin = Plugin::load(resolve());
+        plugin->dispatch(effOpen);
+        if (preset)
+            applyPreset(*plugin, *preset);
+        return plugin;
+    }
 };
 
 int renderCommand(Arguments& args)
@@ -373,10 +383,7 @@ int infoCommand(Arguments& args)
             continue;
         choice.path = args.positional(choice.path ? 1 : 0, 1, "one plug-in");
     }
-    const auto plugin = Plugin::load(choice.resolve());
-    plugin->dispatch(effOpen);
-    if (choice.preset)
-        applyPreset(*plugin, *choice.preset);
+    const auto plugin = choice.load();
     printInfo(*plugin, std::cout);
     return kExitOk;
 }
@@ -411,10 +418,7 @@ int editCommand(Arguments& args)
         }
         choice.path = args.positional(choice.path ? 1 : 0, 1, "one plug-in");
     }
-    const auto plugin = Plugin::load(choice.resolve());
-    plugin->dispatch(effOpen);
-    if (choice.preset)
-        applyPreset(*plugin, *choice.preset);
+    const auto plugin = choice.load();
     for (const Assignment& setting : settings)
         applyAssignment(*plugin, setting);
     runEditor(*plugin, options);

@@ -91,7 +91,8 @@ public:
 };
 
 // Milliseconds of a monotonic system clock, wrapping at 2^32 (the
-// system's tick count), for pacing work from idle.
+// system's tick count), for pacing work from idle. Portable: not part of
+// what a backend provides.
 uint32_t tickCount();
 
 // Opens the frame's child window in `parent` (an X11 window id or a Windows

@@ -1,7 +1,6 @@
 // A backend without a window: the frame keeps its views and values and
 // remembers what it would draw, so the editor's layout and logic can be
 // tested anywhere.
-#include <chrono>
 
 #include "gui/core/view.h"
 
@@ -25,12 +24,6 @@ public:
 };
 
 } // namespace
-
-uint32_t tickCount()
-{
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-}
 
 std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame&, void*, const CRect&)
 {
