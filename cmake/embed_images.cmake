@@ -32,13 +32,13 @@ ${entries}};
 
 } // namespace
 
-const gui::ImageResource* gui::findImageResource(int32_t id)
+gui::ImageResource gui::findImageResource(int32_t id)
 {
     for (const gui::ImageResource& image : images) {
         if (image.id == id)
-            return &image;
+            return image;
     }
-    return nullptr;
+    return {};
 }
 ")
 file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)

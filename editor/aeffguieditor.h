@@ -32,5 +32,7 @@ protected:
     gui::CFrame* frame = nullptr;
 
 private:
+    // Whatever the windowing system wants set up while the editor lives.
+    gui::PlatformScope platformScope;
     bool inIdle = false;
 };

@@ -11,8 +11,9 @@ std::atomic<int32_t> live{0};
 
 CBitmap::CBitmap(int32_t id) : resourceId(id)
 {
-    if (const ImageResource* resource = findImageResource(id))
-        decodePng(resource->data, resource->size, image);
+    const ImageResource resource = findImageResource(id);
+    if (resource.data != nullptr)
+        decodePng(resource.data, resource.size, image);
     ++live;
 }
 

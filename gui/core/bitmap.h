@@ -20,16 +20,16 @@ struct Image {
 // empty image, when the data is not a PNG the decoder can read.
 bool decodePng(const uint8_t* data, size_t size, Image& out);
 
-// One compiled-in image: a PNG under a numeric resource id.
+// One image of the plug-in: a PNG's bytes under a numeric resource id.
 struct ImageResource {
-    int32_t id;
-    const uint8_t* data;
-    size_t size;
+    int32_t id = 0;
+    const uint8_t* data = nullptr;  // null: there is no such image
+    size_t size = 0;
 };
 
-// The images of this plug-in, found by id. Each plug-in library links its
-// own table (on Windows: its "PNG" resources); null when there is none.
-const ImageResource* findImageResource(int32_t id);
+// The images of this plug-in, found by id: on Linux a table compiled into
+// each plug-in library, on Windows the DLL's resources of type "PNG".
+ImageResource findImageResource(int32_t id);
 
 // The creator holds the first reference; every control that draws the image
 // takes another (remember) and gives it back (forget); the last forget

@@ -99,4 +99,24 @@ uint32_t tickCount();
 // window handle). Defined by the backend linked into the plug-in.
 std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame& frame, void* parent, const CRect& size);
 
+// What a backend needs for as long as an editor object lives (Windows: OLE,
+// initialised and released once per editor, for the native controls).
+// Defined by the backend; nothing on the others.
+class PlatformScope {
+public:
+    PlatformScope();
+    ~PlatformScope();
+    PlatformScope(const PlatformScope&) = delete;
+    PlatformScope& operator=(const PlatformScope&) = delete;
+
+private:
+    bool entered = false;
+};
+
+// The module whose resources hold the images and which owns the frames'
+// window class (Windows: the plug-in DLL's handle, from DllMain). Set
+// before the first frame opens; unused on other systems.
+void setPlatformModule(void* module);
+void* platformModule();
+
 } // namespace gui

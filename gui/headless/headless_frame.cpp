@@ -25,6 +25,10 @@ public:
 
 } // namespace
 
+// Nothing to set up per editor here.
+PlatformScope::PlatformScope() = default;
+PlatformScope::~PlatformScope() = default;
+
 std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame&, void*, const CRect&)
 {
     return std::make_unique<HeadlessFrame>();

@@ -581,6 +581,10 @@ private:
 
 } // namespace
 
+// Nothing to set up per editor here.
+PlatformScope::PlatformScope() = default;
+PlatformScope::~PlatformScope() = default;
+
 std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame& frame, void* parent, const CRect& size)
 {
     return std::make_unique<X11Frame>(frame, parent, size);
