@@ -388,10 +388,13 @@ private:
         const HWND box = edit.window;
         if (box == nullptr)
             return;
-        auto done = std::move(edit.done);
-        edit = {};
         std::wstring text(static_cast<size_t>(GetWindowTextLengthW(box)) + 1, L'\0');
         text.resize(static_cast<size_t>(GetWindowTextW(box, text.data(), static_cast<int>(text.size()))));
+        // The box is the edit control again until it is destroyed.
+        SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit.procedure));
+        SetWindowLongPtrW(box, GWLP_USERDATA, 0);
+        auto done = std::move(edit.done);
+        edit = {};
         ShowWindow(box, SW_HIDE);
         if (takeFocus && GetFocus() == box)
             SetFocus(window);
@@ -402,11 +405,11 @@ private:
 
     static LRESULT CALLBACK editProcedure(HWND box, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        // Set only while the box is the current edit (see endTextEdit).
         auto* self = reinterpret_cast<Win32Frame*>(GetWindowLongPtrW(box, GWLP_USERDATA));
-        const WNDPROC original = self != nullptr ? self->edit.procedure : nullptr;
         if (self == nullptr || self->edit.window != box)
-            return original != nullptr ? CallWindowProcW(original, box, message, wParam, lParam)
-                                       : DefWindowProcW(box, message, wParam, lParam);
+            return DefWindowProcW(box, message, wParam, lParam);
+        const WNDPROC original = self->edit.procedure;
         switch (message) {
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {

@@ -9,7 +9,13 @@
 // TAG=VALUE gives the parameter values the editor was opened with (knob
 // tags 1 to 8, switch tags 0 and 10); unnamed ones are at their defaults.
 // CABINET_TEXT "red:TEXT" expects the text in red (the block-size
-// warning); "about" checks only that the about panel shows.
+// warning); "about" checks only that the about panel shows. --text-slack
+// widens how far a text's width may be from cairo's measure (3 pixels).
+//
+//   korvane_screenshot_check --agree SHOT.png OTHER.png
+//
+// compares two shots of the same state (Linux and Windows) everywhere but
+// in the text fields.
 #include <cairo.h>
 
 #include <algorithm>
@@ -135,6 +141,49 @@ double expectedWidth(const std::string& text, double pixels)
     return extents.width;
 }
 
+// Each knob with its value field below it.
+const struct {
+    int tag;
+    CRect rect;
+    CRect field;
+} knobs[] = {
+    {3, {51, 27, 139, 115}, {74, 117, 118, 130}},    {4, {161, 27, 249, 115}, {184, 117, 228, 130}},
+    {5, {271, 27, 359, 115}, {294, 117, 338, 130}},  {6, {381, 27, 469, 115}, {404, 117, 448, 130}},
+    {7, {491, 27, 579, 115}, {514, 117, 558, 130}},  {1, {161, 167, 249, 255}, {184, 257, 228, 270}},
+    {2, {271, 167, 359, 255}, {294, 257, 338, 270}}, {8, {381, 167, 469, 255}, {404, 257, 448, 270}},
+};
+const CRect cabinetDisplay{213, 287, 417, 306};
+
+// Two shots of the same editor state from different systems agree
+// everywhere but where text is drawn: the fonts are the systems' own.
+int agree(const Image& a, const Image& b)
+{
+    check(a.width == b.width && a.height == b.height, "the shots have the same size");
+    if (failures != 0)
+        return 1;
+    int worst = 0;
+    long differing = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const bool text = cabinetDisplay.contains({x, y}) ||
+                              std::any_of(std::begin(knobs), std::end(knobs),
+                                          [&](const auto& k) { return k.field.contains({x, y}); });
+            if (text)
+                continue;
+            const size_t i = static_cast<size_t>(y * a.width + x);
+            for (int shift : {16, 8, 0}) {
+                const int d = std::abs(static_cast<int>(channel(a.pixels[i], shift)) -
+                                       static_cast<int>(channel(b.pixels[i], shift)));
+                worst = std::max(worst, d);
+                differing += d > 1 ? 1 : 0;
+            }
+        }
+    }
+    check(worst <= 2, "faceplate, knobs and switches agree outside the text (largest channel difference " +
+                          std::to_string(worst) + ", " + std::to_string(differing) + " channels off by more than 1)");
+    return failures == 0 ? 0 : 1;
+}
+
 std::string fieldText(int tag, float v)
 {
     char text[32];
@@ -152,8 +201,20 @@ std::string fieldText(int tag, float v)
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--agree")
+        return agree(load(argv[2]), load(argv[3]));
+    // Text drawn by another system's font renderer may be a little
+    // narrower or wider than cairo measures it here.
+    double textSlack = 3.0;
+    if (argc > 2 && std::string(argv[1]) == "--text-slack") {
+        textSlack = std::atof(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
     if (argc < 5) {
-        std::fprintf(stderr, "usage: korvane_screenshot_check SHOT.png RESOURCES_DIR BACKGROUND.png CABINET_TEXT TAG=VALUE...\n");
+        std::fprintf(stderr, "usage: korvane_screenshot_check [--text-slack PX] SHOT.png RESOURCES_DIR BACKGROUND.png "
+                             "CABINET_TEXT TAG=VALUE...\n"
+                             "       korvane_screenshot_check --agree SHOT.png OTHER.png\n");
         return 2;
     }
     const Image shot = load(argv[1]);
@@ -193,16 +254,6 @@ int main(int argc, char** argv)
     check(channel(sample, 16) > channel(sample, 8) + 30 && channel(sample, 0) > channel(sample, 8) + 10,
           "faceplate is pink-violet");
 
-    const struct {
-        int tag;
-        CRect rect;
-        CRect field;
-    } knobs[] = {
-        {3, {51, 27, 139, 115}, {74, 117, 118, 130}},    {4, {161, 27, 249, 115}, {184, 117, 228, 130}},
-        {5, {271, 27, 359, 115}, {294, 117, 338, 130}},  {6, {381, 27, 469, 115}, {404, 117, 448, 130}},
-        {7, {491, 27, 579, 115}, {514, 117, 558, 130}},  {1, {161, 167, 249, 255}, {184, 257, 228, 270}},
-        {2, {271, 167, 359, 255}, {294, 257, 338, 270}}, {8, {381, 167, 469, 255}, {404, 257, 448, 270}},
-    };
     for (const auto& k : knobs) {
         const int picture = static_cast<int>(std::floor(values[k.tag] * 134.0));
         const double right = difference(shot, background, &knob, picture * 88, k.rect);
@@ -216,7 +267,7 @@ int main(int argc, char** argv)
         const int width = textWidth(shot, background, k.field, ink);
         const std::string text = fieldText(k.tag, values[k.tag]);
         const double want = expectedWidth(text, 11.0);
-        check(ink == Ink::white && std::abs(width - want) <= 3.0, "field under knob " + std::to_string(k.tag) +
+        check(ink == Ink::white && std::abs(width - want) <= textSlack, "field under knob " + std::to_string(k.tag) +
                                                           " reads \"" + text + "\" (text " + std::to_string(width) +
                                                           " px wide, expected about " + std::to_string(want) + ")");
     }
@@ -236,9 +287,9 @@ int main(int argc, char** argv)
     const bool warning = cabinet.rfind("red:", 0) == 0;
     const std::string shown = warning ? cabinet.substr(4) : cabinet;
     Ink ink = Ink::other;
-    const int width = textWidth(shot, background, {213, 287, 417, 306}, ink);
+    const int width = textWidth(shot, background, cabinetDisplay, ink);
     const double want = expectedWidth(shown, 12.0);
-    check(ink == (warning ? Ink::red : Ink::white) && std::abs(width - want) <= 3.0,
+    check(ink == (warning ? Ink::red : Ink::white) && std::abs(width - want) <= textSlack,
           "cabinet display reads \"" + shown + "\" in " + (warning ? "red" : "white") + " (text " +
               std::to_string(width) + " px wide, expected about " + std::to_string(want) + ")");
     return failures == 0 ? 0 : 1;

@@ -164,13 +164,33 @@ void printParameters()
     }
 }
 
+BOOL CALLBACK countWindow(HWND window, LPARAM count)
+{
+    ++*reinterpret_cast<DWORD*>(count);
+    EnumChildWindows(window, countWindow, count);
+    return TRUE;
+}
+
+// GDI objects, windows and kernel handles in use. Windows counts the first
+// two for GetGuiResources; Wine answers 0 there, so under Wine the GDI
+// objects are counted by asking each index of its handle table for an
+// object type (Wine takes an index without its upper bits as the handle),
+// and the windows by enumerating this thread's.
 void printResources()
 {
     const HANDLE self = GetCurrentProcess();
+    DWORD gdi = GetGuiResources(self, GR_GDIOBJECTS);
+    DWORD user = GetGuiResources(self, GR_USEROBJECTS);
+    const char* how = "GetGuiResources";
+    if (gdi == 0) {
+        how = "counted";
+        for (uintptr_t index = 1; index < 0x10000; ++index)
+            gdi += GetObjectType(reinterpret_cast<HGDIOBJ>(index)) != 0 ? 1 : 0;
+        EnumThreadWindows(GetCurrentThreadId(), countWindow, reinterpret_cast<LPARAM>(&user));
+    }
     DWORD handles = 0;
     GetProcessHandleCount(self, &handles);
-    std::printf("resources gdi %lu user %lu handles %lu\n", GetGuiResources(self, GR_GDIOBJECTS),
-                GetGuiResources(self, GR_USEROBJECTS), handles);
+    std::printf("resources gdi %lu user %lu handles %lu (%s)\n", gdi, user, handles, how);
 }
 
 WORD keyNamed(const std::string& name)

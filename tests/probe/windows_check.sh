@@ -2,7 +2,8 @@
 # The Windows DLLs against the Linux build: cross-builds the x86 and x64
 # DLLs with mingw-w64, checks what each exports and imports, runs
 # korvane_probe.exe under Wine on each DLL and compares what it wrote with
-# the Linux korvane_probe's run of the Linux plug-in given the same calls.
+# the Linux korvane_probe's run of the Linux plug-in given the same calls,
+# then opens and operates each DLL's editor (windows_editor_check.sh).
 #
 #   bash tests/probe/windows_check.sh [LINUX_BUILD_DIR]   (default build/default)
 #
@@ -17,8 +18,8 @@ probe=$linux_build/tests/probe/korvane_probe
 wine32=/usr/lib/wine/wine
 wine64=/usr/lib/wine/wine64
 plugins=("Korvane|Korvane|KVN2" "Korvane_Blazewound|Korvane Blazewound|KVB2")
-# Replacing and double replacing; the DLLs have no editor yet.
-dll_flags=4112
+# Editor, replacing and double replacing, as on Linux.
+dll_flags=4113
 
 die() { echo "windows_check: $*" >&2; exit 1; }
 
@@ -124,5 +125,7 @@ for arch in x64 x86; do
     "$probe" --compare-design "$work/design-linux.raw" "$work/design-$arch.raw" || failed=1
 done
 
+bash tests/editor/with_xvfb.sh bash tests/probe/windows_editor_check.sh "$linux_build" "$work" || failed=1
+
 [ $failed -eq 0 ] || die "the Windows DLLs do not match the Linux build (see above)"
-echo "windows_check: all four DLLs load under Wine and match the Linux build"
+echo "windows_check: all four DLLs load under Wine, match the Linux build and show and operate their editor"

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The DLLs' editors under Wine, on the X server of with_xvfb.sh: opened in
+# a Windows window by korvane_editor_probe.exe, looked at, and operated
+# through SendInput (LEAD, a typed value, the native cabinet menu). The
+# shots are checked against the images and against the Linux editor's shot;
+# on x64 the editor is also reopened 50 times with its GDI objects and
+# windows counted. Run by windows_check.sh, which sets up Wine.
+#
+#   windows_editor_check.sh LINUX_BUILD_DIR WORK_DIR
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+linux_build=$1 work=$2
+checker=$linux_build/tests/korvane_screenshot_check
+korvane=$linux_build/korvane
+[ -x "$checker" ] && [ -x "$korvane" ] || { echo "windows_editor_check: build $linux_build first" >&2; exit 1; }
+
+failed=0
+fail() { echo "windows_editor_check: $*" >&2; failed=1; }
+
+# Wine's desktop process keeps the X display it started with: a fresh one
+# for this server.
+/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+
+for arch in x64 x86; do
+    loader=/usr/lib/wine/wine64 pause=0.4
+    # Emulated 32-bit code: longer pauses for the input to arrive.
+    [ $arch = x86 ] && loader=/usr/lib/wine/wine pause=1.5
+    for entry in "Korvane|background_korvane.png" "Korvane_Blazewound|background_blazewound.png"; do
+        IFS='|' read -r file background <<<"$entry"
+        out=$work/editor-$arch-$file
+        mkdir -p "$out"
+        echo "== $file.dll ($arch): the editor in a Windows window"
+        if [ ! -f "$work/linux-$file.png" ]; then
+            "$korvane" edit "$linux_build/$file.so" --seconds 1 --screenshot "$work/linux-$file.png" >/dev/null ||
+                fail "the Linux editor did not open"
+        fi
+        {
+            echo "wait $pause"
+            echo "screenshot $out/opened.png"
+            echo "click 74 252"       # LEAD
+            echo "wait $pause"
+            echo "click 206 123"      # the BASS field
+            echo "wait $pause"
+            echo "type 7"
+            echo "key Return"
+            echo "wait $pause"
+            echo "click 315 296"      # the cabinet display opens the menu
+            echo "wait $pause"
+            for _ in 1 2 3 4 5 6 7 8; do echo "key Down"; done
+            echo "key Return"
+            echo "wait $pause"
+            echo "screenshot $out/operated.png"
+            echo "print"
+            if [ $arch = x64 ]; then
+                echo "resources"
+                echo "reopen 50"
+                echo "wait $pause"
+                echo "resources"
+            fi
+        } >"$out/script"
+        if ! timeout --kill-after=10 300 "$loader" "build/windows-$arch/tests/probe/korvane_editor_probe.exe" \
+            "build/windows-$arch/$file.dll" "$out/script" \
+            >"$out/trace.crlf" 2>"$out/errors"; then
+            cat "$out/errors" >&2
+            fail "korvane_editor_probe.exe failed on $file.dll ($arch)"
+            continue
+        fi
+        # A Windows program's text output ends its lines with CR LF.
+        tr -d '\r' <"$out/trace.crlf" >"$out/trace"
+        grep -qx "editor 630 315" "$out/trace" || fail "$file.dll ($arch): the editor window is not 630 x 315"
+        for line in "begin 0" "automate 0 0.000000" "end 0" "begin 13" "automate 4 0.700000" "end 13" \
+            "automate 9 0.875000" "param 4 0.700000 7.000000" "param 9 0.875000 Vintage British 4x12"; do
+            grep -qx "$line" "$out/trace" || fail "$file.dll ($arch): the host did not get \"$line\""
+        done
+        "$checker" --text-slack 6 "$out/opened.png" resources "resources/$background" "Modern American 4x12" |
+            sed 's/^/  opened: /'
+        [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$file.dll ($arch): the opened editor does not look right"
+        "$checker" --agree "$work/linux-$file.png" "$out/opened.png" | sed 's/^/  against Linux: /'
+        [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$file.dll ($arch): the editor differs from the Linux one"
+        "$checker" --text-slack 6 "$out/operated.png" resources "resources/$background" "Vintage British 4x12" \
+            0=0 4=0.7 | sed 's/^/  operated: /'
+        [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$file.dll ($arch): the operated editor does not look right"
+        if [ $arch = x64 ]; then
+            counts=$(grep '^resources' "$out/trace" | awk '{ print $3, $5 }' | sort -u)
+            echo "  GDI objects, windows before and after 50 reopenings: $(grep '^resources' "$out/trace" | awk '{ printf "%s/%s ", $3, $5 }')"
+            [ "$(wc -l <<<"$counts")" -eq 1 ] || fail "$file.dll ($arch): reopening the editor leaks: $counts"
+        fi
+    done
+done
+exit $failed
