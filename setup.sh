@@ -18,8 +18,9 @@
 #   --with-compare    what bench/compare/run.sh times Korvane against:
 #                     guitarix and zam amplifiers
 #   --with-windows    what the Windows DLLs are built and checked with:
-#                     mingw-w64, Wine (64- and 32-bit, which needs Debian's
-#                     i386 packages) and qemu-i386
+#                     mingw-w64 with its zlib, dpkg-dev (the Windows configure
+#                     builds Debian's libpng source), Wine (64- and 32-bit,
+#                     which needs Debian's i386 packages) and qemu-i386
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -60,9 +61,11 @@ $with_tests && packages+=("${developer_packages[@]}")
 $with_test_host && packages+=(ardour zam-plugins)
 $with_compare && packages+=(guitarix-lv2 zam-plugins liblilv-dev lv2-dev)
 # The -posix compilers: GCC 12's win32 thread model lacks std::thread.
+# Debian has zlib for mingw-w64 but not libpng: cmake/mingw_libpng.sh
+# unpacks Debian's source of it with dpkg-source.
 # The preloader starts a 32-bit Wine process in under a second instead of
 # about 45 s under emulation.
-$with_windows && packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix qemu-user
+$with_windows && packages+=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix libz-mingw-w64-dev dpkg-dev qemu-user
                             wine wine64 wine32:i386 wine32-preloader:i386)
 
 sudo=""

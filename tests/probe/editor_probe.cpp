@@ -11,6 +11,7 @@
 //   type TEXT           the characters of TEXT, as keystrokes
 //   key NAME            Return, Escape, Up, Down, Left or Right
 //   screenshot FILE     the editor's pixels as a PNG
+//   screen FILE HEIGHT  the screen's, from the editor's top-left corner
 //   print               every parameter's value and text
 //   resources           GDI objects, window objects and handles in use
 //   reopen COUNT        closes and reopens the editor COUNT times
@@ -113,12 +114,9 @@ void sendKey(WORD key, wchar_t character)
     SendInput(2, inputs, sizeof inputs[0]);
 }
 
-bool screenshot(const std::string& path)
+// Pixels of `source` (a device context) from x,y as a PNG.
+bool writeShot(const std::string& path, HDC source, int x, int y, int width, int height)
 {
-    const HWND editor = editorWindow();
-    RECT r{};
-    GetClientRect(editor, &r);
-    const int width = r.right, height = r.bottom;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -130,10 +128,7 @@ bool screenshot(const std::string& path)
     const HDC memory = CreateCompatibleDC(nullptr);
     const HBITMAP shot = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const HGDIOBJ previous = SelectObject(memory, shot);
-    // What the window shows, as the screen has it.
-    const HDC window = GetDC(editor);
-    BitBlt(memory, 0, 0, width, height, window, 0, 0, SRCCOPY);
-    ReleaseDC(editor, window);
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
     GdiFlush();
     std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
     const auto* pixels = static_cast<const uint32_t*>(bits);
@@ -152,6 +147,33 @@ bool screenshot(const std::string& path)
     png.height = static_cast<png_uint_32>(height);
     png.format = PNG_FORMAT_RGBA;
     return png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
+}
+
+// What the editor's window shows.
+bool screenshot(const std::string& path)
+{
+    const HWND editor = editorWindow();
+    RECT r{};
+    GetClientRect(editor, &r);
+    const HDC window = GetDC(editor);
+    const bool written = writeShot(path, window, 0, 0, r.right, r.bottom);
+    ReleaseDC(editor, window);
+    return written;
+}
+
+// The screen from the editor's top-left corner down by `height` pixels:
+// the editor with a menu that opened below it.
+bool screenArea(const std::string& path, int height)
+{
+    const HWND editor = editorWindow();
+    RECT r{};
+    GetClientRect(editor, &r);
+    POINT corner{0, 0};
+    ClientToScreen(editor, &corner);
+    const HDC screen = GetDC(nullptr);
+    const bool written = writeShot(path, screen, corner.x, corner.y, r.right, height);
+    ReleaseDC(nullptr, screen);
+    return written;
 }
 
 void printParameters()
@@ -247,6 +269,14 @@ bool step()
             std::string path;
             line >> path;
             if (!screenshot(path)) {
+                std::fprintf(stderr, "korvane_editor_probe: cannot write %s\n", path.c_str());
+                ++session.failures;
+            }
+        } else if (verb == "screen") {
+            std::string path;
+            int height = 0;
+            line >> path >> height;
+            if (height <= 0 || !screenArea(path, height)) {
                 std::fprintf(stderr, "korvane_editor_probe: cannot write %s\n", path.c_str());
                 ++session.failures;
             }

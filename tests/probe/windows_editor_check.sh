@@ -7,6 +7,9 @@
 # windows counted. Run by windows_check.sh, which sets up Wine.
 #
 #   windows_editor_check.sh LINUX_BUILD_DIR WORK_DIR
+#
+# With KORVANE_EDITOR_SHOTS=DIR it keeps the x64 Korvane editor with its
+# menu open as DIR/editor_windows.png (the picture in the README).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 linux_build=$1 work=$2
@@ -47,6 +50,8 @@ for arch in x64 x86; do
             echo "click 315 296"      # the cabinet display opens the menu
             echo "wait $pause"
             for _ in 1 2 3 4 5 6 7 8; do echo "key Down"; done
+            echo "wait $pause"
+            echo "screen $out/menu.png 470"  # with the menu open below
             echo "key Return"
             echo "wait $pause"
             echo "screenshot $out/operated.png"
@@ -80,6 +85,9 @@ for arch in x64 x86; do
         "$checker" --text-slack 6 "$out/operated.png" resources "resources/$background" "Vintage British 4x12" \
             0=0 4=0.7 | sed 's/^/  operated: /'
         [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$file.dll ($arch): the operated editor does not look right"
+        if [ $arch = x64 ] && [ $file = Korvane ] && [ -n "${KORVANE_EDITOR_SHOTS:-}" ]; then
+            cp "$out/menu.png" "$KORVANE_EDITOR_SHOTS/editor_windows.png"
+        fi
         if [ $arch = x64 ]; then
             counts=$(grep '^resources' "$out/trace" | awk '{ print $3, $5 }' | sort -u)
             echo "  GDI objects, windows before and after 50 reopenings: $(grep '^resources' "$out/trace" | awk '{ printf "%s/%s ", $3, $5 }')"
