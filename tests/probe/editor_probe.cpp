@@ -8,6 +8,7 @@
 // Script lines (blank and # lines are skipped):
 //   wait SECONDS        run the message loop and idle for a while
 //   click X Y           a left click at X,Y in the editor
+//   drag X Y X2 Y2      a left-button drag from X,Y to X2,Y2
 //   type TEXT           the characters of TEXT, as keystrokes
 //   key NAME            Return, Escape, Up, Down, Left or Right
 //   screenshot FILE     the editor's pixels as a PNG
@@ -252,6 +253,15 @@ bool step()
             sendMouse(x, y, 0);
             sendMouse(x, y, MOUSEEVENTF_LEFTDOWN);
             sendMouse(x, y, MOUSEEVENTF_LEFTUP);
+        } else if (verb == "drag") {
+            // Down, moves in ten steps, up.
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            line >> x0 >> y0 >> x1 >> y1;
+            sendMouse(x0, y0, 0);
+            sendMouse(x0, y0, MOUSEEVENTF_LEFTDOWN);
+            for (int i = 1; i <= 10; ++i)
+                sendMouse(x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, 0);
+            sendMouse(x1, y1, MOUSEEVENTF_LEFTUP);
         } else if (verb == "type") {
             std::string text;
             line >> text;

@@ -71,6 +71,7 @@ fi
 work=$(mktemp -d)
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="winedbg.exe=d;mscoree=;mshtml="
 cleanup() {
+    [ -n "${KORVANE_KEEP_WORK:-}" ] && { echo "kept $work"; return; }
     /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
     rm -rf "$work"
 }

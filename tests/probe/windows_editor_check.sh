@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The DLLs' editors under Wine, on the X server of with_xvfb.sh: opened in
 # a Windows window by korvane_editor_probe.exe, looked at, and operated
-# through SendInput (LEAD, a typed value, the native cabinet menu). The
+# through SendInput (LEAD, a typed value, the native cabinet menu, a knob
+# dragged, the about panel). The
 # shots are checked against the images and against the Linux editor's shot;
 # on x64 the editor is also reopened 50 times with its GDI objects and
 # windows counted. Run by windows_check.sh, which sets up Wine.
@@ -55,6 +56,17 @@ for arch in x64 x86; do
             echo "key Return"
             echo "wait $pause"
             echo "screenshot $out/operated.png"
+            # PREAMP dragged up by 100 pixels: 10. (Wine hands input that
+            # SendInput places outside every window to no window, capture
+            # or not, so the drag stays inside.)
+            echo "drag 95 105 95 5"
+            echo "wait $pause"
+            # The about panel from the logo; a click hides it.
+            echo "click 70 185"
+            echo "wait $pause"
+            echo "screenshot $out/about.png"
+            echo "click 300 150"
+            echo "wait $pause"
             echo "print"
             if [ $arch = x64 ]; then
                 echo "resources"
@@ -74,8 +86,9 @@ for arch in x64 x86; do
         tr -d '\r' <"$out/trace.crlf" >"$out/trace"
         grep -qx "editor 630 315" "$out/trace" || fail "$file.dll ($arch): the editor window is not 630 x 315"
         for line in "begin 0" "automate 0 0.000000" "end 0" "begin 13" "automate 4 0.700000" "end 13" \
-            "automate 9 0.875000" "param 4 0.700000 7.000000" "param 9 0.875000 Vintage British 4x12"; do
-            grep -qx "$line" "$out/trace" || fail "$file.dll ($arch): the host did not get \"$line\""
+            "automate 9 0.875000" "begin 3" "automate 3 1.000000" "end 3" "param 3 1.000000" \
+            "param 4 0.700000 7.000000" "param 9 0.875000 Vintage British 4x12"; do
+            grep -Eq "^$line( |$)" "$out/trace" || fail "$file.dll ($arch): the host did not get \"$line\""
         done
         "$checker" --text-slack 6 "$out/opened.png" resources "resources/$background" "Modern American 4x12" |
             sed 's/^/  opened: /'
@@ -85,6 +98,8 @@ for arch in x64 x86; do
         "$checker" --text-slack 6 "$out/operated.png" resources "resources/$background" "Vintage British 4x12" \
             0=0 4=0.7 | sed 's/^/  operated: /'
         [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$file.dll ($arch): the operated editor does not look right"
+        "$checker" "$out/about.png" resources "resources/$background" about | sed 's/^/  about: /'
+        [ "${PIPESTATUS[0]}" -eq 0 ] || fail "$file.dll ($arch): the about panel does not show"
         if [ $arch = x64 ] && [ $file = Korvane ] && [ -n "${KORVANE_EDITOR_SHOTS:-}" ]; then
             cp "$out/menu.png" "$KORVANE_EDITOR_SHOTS/editor_windows.png"
         fi
