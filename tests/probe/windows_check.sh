@@ -33,7 +33,7 @@ echo "== Cross-building the DLLs"
 cmake --workflow --preset windows-x86 >/dev/null
 cmake --workflow --preset windows-x64 >/dev/null
 
-echo "== Exports and imports"
+echo "== Exports, imports and resources"
 # Exactly the two entry points, and nothing but DLLs that every Windows has.
 system_dlls='^(kernel32|user32|gdi32|msimg32|ole32|oleaut32|advapi32|shell32|comctl32|comdlg32|version|msvcrt|ucrtbase|api-ms-win-.*)\.dll$'
 for arch in x86 x64; do
@@ -49,7 +49,22 @@ for arch in x86 x64; do
             tr '[:upper:]' '[:lower:]' <<<"$imported" | grep -Eq "$system_dlls" ||
                 die "$dll imports $imported, which is not a system DLL"
         done
-        echo "  $dll: exports VSTPluginMain, main; imports $imports"
+        # The editor's images as resources of the string type "PNG", ids
+        # 128 to 132, and the version resource (type 16, id 1).
+        resources=$(awk '/The .rsrc Resource Directory section/ { r = 1; next }
+            r && /Entry:/ {
+                column = index($0, "Entry:")
+                if (top == 0) top = column
+                if (column == top) {
+                    type = $0; sub(/.*Entry: (name: \[[^]]*\]: )?(ID: )?/, "", type); sub(/,.*/, "", type)
+                } else if (column == top + 2) {
+                    id = $0; sub(/.*Entry: ID: /, "", id); sub(/,.*/, "", id)
+                    printf "%s/%s ", type, id
+                }
+            }' <<<"$dump")
+        expected="PNG/0x000080 PNG/0x000081 PNG/0x000082 PNG/0x000083 PNG/0x000084 0x000010/0x000001 "
+        [ "$resources" = "$expected" ] || die "$dll has the resources '$resources', expected '$expected'"
+        echo "  $dll: exports VSTPluginMain, main; imports $imports; resources PNG 128-132, version"
     done
 done
 
