@@ -267,8 +267,14 @@ public:
     ~Win32Frame() override
     {
         *alive = false;
-        if (edit.window != nullptr)
+        // An edit still open is dropped, not committed: the views it would
+        // report to are gone (the frame deletes them before its window).
+        if (edit.window != nullptr) {
+            SetWindowLongPtrW(edit.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit.procedure));
+            SetWindowLongPtrW(edit.window, GWLP_USERDATA, 0);
             DestroyWindow(edit.window);
+            edit = {};
+        }
         if (window != nullptr) {
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             DestroyWindow(window);

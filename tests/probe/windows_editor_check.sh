@@ -67,6 +67,12 @@ for arch in x64 x86; do
             echo "screenshot $out/about.png"
             echo "click 300 150"
             echo "wait $pause"
+            # Closed with a text box open: dropped, not committed.
+            echo "click 206 123"
+            echo "wait $pause"
+            echo "type 3"
+            echo "reopen 1"
+            echo "wait $pause"
             echo "print"
             if [ $arch = x64 ]; then
                 echo "resources"
