@@ -7,6 +7,8 @@
 //
 // Script lines (blank and # lines are skipped):
 //   wait SECONDS        run the message loop and idle for a while
+//   await menu|edit     ... until a menu shows, or an edit box has the
+//                       keyboard focus (at most 30 s)
 //   click X Y           a left click at X,Y in the editor
 //   drag X Y X2 Y2      a left-button drag from X,Y to X2,Y2
 //   type TEXT           the characters of TEXT, as keystrokes
@@ -63,6 +65,8 @@ struct Session {
     std::vector<std::string> script;
     size_t next = 0;
     DWORD waitUntil = 0;
+    std::string awaited;  // a condition the script waits for, or none
+    DWORD awaitedSince = 0;
     int failures = 0;
 };
 
@@ -241,6 +245,11 @@ bool step()
         std::string verb;
         if (!(line >> verb) || verb[0] == '#')
             continue;
+        if (verb == "await") {
+            line >> session.awaited;
+            session.awaitedSince = GetTickCount();
+            return true;
+        }
         if (verb == "wait") {
             double seconds = 0;
             line >> seconds;
@@ -311,6 +320,22 @@ bool step()
     return false;
 }
 
+bool awaitedHolds()
+{
+    if (session.awaited == "menu") {
+        const HWND menu = FindWindowW(L"#32768", nullptr);
+        return menu != nullptr && IsWindowVisible(menu);
+    }
+    if (session.awaited == "edit") {
+        wchar_t name[16] = {};
+        const HWND focus = GetFocus();
+        return focus != nullptr && GetClassNameW(focus, name, 16) > 0 && _wcsicmp(name, L"Edit") == 0;
+    }
+    std::fprintf(stderr, "korvane_editor_probe: cannot await %s\n", session.awaited.c_str());
+    ++session.failures;
+    return true;
+}
+
 // The host's idle and the script both run from a timer: timers keep coming
 // while a menu runs its own message loop.
 void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
@@ -319,6 +344,15 @@ void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
         dispatch(effEditIdle);
     if (static_cast<int32_t>(GetTickCount() - session.waitUntil) < 0)
         return;
+    if (!session.awaited.empty()) {
+        if (!awaitedHolds()) {
+            if (GetTickCount() - session.awaitedSince < 30000)
+                return;
+            std::fprintf(stderr, "korvane_editor_probe: no %s after 30 s\n", session.awaited.c_str());
+            ++session.failures;
+        }
+        session.awaited.clear();
+    }
     if (!step())
         PostQuitMessage(0);
 }

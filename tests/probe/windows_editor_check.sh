@@ -44,12 +44,12 @@ for arch in x64 x86; do
             echo "click 74 252"       # LEAD
             echo "wait $pause"
             echo "click 206 123"      # the BASS field
-            echo "wait $pause"
+            echo "await edit"
             echo "type 7"
             echo "key Return"
             echo "wait $pause"
             echo "click 315 296"      # the cabinet display opens the menu
-            echo "wait $pause"
+            echo "await menu"
             for _ in 1 2 3 4 5 6 7 8; do echo "key Down"; done
             echo "wait $pause"
             echo "screen $out/menu.png 470"  # with the menu open below
@@ -69,7 +69,7 @@ for arch in x64 x86; do
             echo "wait $pause"
             # Closed with a text box open: dropped, not committed.
             echo "click 206 123"
-            echo "wait $pause"
+            echo "await edit"
             echo "type 3"
             echo "reopen 1"
             echo "wait $pause"
