@@ -417,6 +417,10 @@ private:
             return DefWindowProcW(box, message, wParam, lParam);
         const WNDPROC original = self->edit.procedure;
         switch (message) {
+        case WM_GETDLGCODE:
+            // A host that keeps its editors in a dialog would otherwise take
+            // Enter and Escape for its own buttons.
+            return CallWindowProcW(original, box, message, wParam, lParam) | DLGC_WANTALLKEYS;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
                 self->endTextEdit(wParam == VK_RETURN, true);
@@ -495,6 +499,7 @@ private:
             frame.wheel({at.x, at.y}, notches, buttonsOf(GET_KEYSTATE_WPARAM(wParam)));
             return 0;
         }
+        case WM_GETDLGCODE: return DLGC_WANTARROWS;
         case WM_KEYDOWN: {
             KeyEvent key;
             key.modifiers = modifiers();
