@@ -1,8 +1,20 @@
-// The amplifier chain written as plainly as possible: one host sample at a
-// time, every step in its stated order, run-time factors, the cabinet ring
-// indexed with a modulo. It shares nothing with the engine's processing code
-// but the PreampEngine record, and serves as the oracle that the optimised
-// processBlock must match bit for bit.
+// The amplifier, read from input to output: one host sample at a time,
+// every step in the order that defines the sound, run-time factors, the
+// cabinet ring indexed with a modulo. This is where to learn the algorithm
+// and where a change to it is made first; the fast chain (signal_chain.h,
+// whose opening map names the fast form of each section) must give the
+// same bits, which the oracle tests check on long random sessions.
+//
+// It shares nothing with the fast code but the PreampEngine record and the
+// constants that name the design, so that the oracle compares two
+// independent evaluations. The plug-ins never run it.
+//
+//   input     DC blocker, Input Sensitivity gain        inputSection
+//   preamp    up, the voicing's four stages, down        preampSection
+//   tone      DC blocker, Bass, Middle, Treble, drive    toneSection
+//   power     up, saturation, down                       powerSection
+//   output    DC blocker, cabinet, Output Volume         outputSection
+//   cabinet   at 2x and 4x its rate, after the block     cabinetPostPass
 #pragma once
 
 #include <cmath>
@@ -11,7 +23,7 @@
 #include "engine/preamp_engine.h"
 #include "engine/preamp_voicing.h"
 
-namespace korvane::reference {
+namespace korvane::plain {
 
 inline constexpr double eps = 1e-16;
 
@@ -147,63 +159,79 @@ inline double convolve(PreampEngine& e, double x)
     return y;
 }
 
-// Non-finite and huge inputs are outside what the oracle is for; the
-// engine's own tests cover them.
-template <class Sample>
-void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample* output, int32_t frames)
+// Input DC blocker, then the Input Sensitivity gain.
+inline double inputSection(PreampEngine& e, double x)
 {
-    if (e.bypassed || e.rateUnsupported) {
-        for (int32_t i = 0; i < frames; ++i)
-            output[i] = input[i];
-        return;
-    }
+    double y = highPass(e.dcBlockCoef, e.inputDcState, x + eps);
+    return (y + eps) * e.inputGain;
+}
+
+// Up to the oversampled rate, the voicing's stages, back down.
+inline double preampSection(PreampEngine& e, Voicing voicing, double a)
+{
     const int n = e.overFactor;
-    const uint32_t cabinet = e.cabinet;
-    const PeakCoefs mid = middleInEffect(e);
-    for (int32_t i = 0; i < frames; ++i) {
-        double x = static_cast<double>(input[i]);
-        double y = highPass(e.dcBlockCoef, e.inputDcState, x + eps);
-        double a = (y + eps) * e.inputGain;
-        double o[8];
-        upsampleAny(e.preampResampler, a, o);
-        bool lead = e.leadChannel;
-        double gain = e.preampGain;
-        double thump = e.thumpCoef;
-        for (int k = 0; k < n; ++k)
-            o[k] = preamp(e, voicing, lead, gain, thump, o[k]);
-        double b = downsampleAny(e.preampResampler, o);
-        b = highPass(e.dcBlockCoef, e.toneDcState, b) + eps;
+    double o[8];
+    upsampleAny(e.preampResampler, a, o);
+    bool lead = e.leadChannel;
+    double gain = e.preampGain;
+    double thump = e.thumpCoef;
+    for (int k = 0; k < n; ++k)
+        o[k] = preamp(e, voicing, lead, gain, thump, o[k]);
+    return downsampleAny(e.preampResampler, o);
+}
 
-        double l = (b + e.bassState[0]) * e.bassA0 + e.bassState[1] * e.bassGamma + eps;
-        e.bassState[0] = b;
-        e.bassState[1] = l;
-        double c = ((e.bassMu + eps) - 1.0) * l + b;
+// DC blocker; Bass (low shelf), Middle (peaking, 700 Hz), Treble (high
+// shelf); the Poweramp Drive gain.
+inline double toneSection(PreampEngine& e, const PeakCoefs& mid, double b)
+{
+    b = highPass(e.dcBlockCoef, e.toneDcState, b) + eps;
 
-        double v = ((c - e.midState[1]) * mid.a0 + mid.gamma * e.midState[2] + eps) - e.midState[3] * mid.beta;
-        e.midState[1] = e.midState[0];
-        e.midState[0] = c;
-        double w = v + v;
-        e.midState[3] = e.midState[2];
-        e.midState[2] = w;
-        double m = ((mid.mu + eps) - 1.0) * w + c;
+    double l = (b + e.bassState[0]) * e.bassA0 + e.bassState[1] * e.bassGamma + eps;
+    e.bassState[0] = b;
+    e.bassState[1] = l;
+    double c = ((e.bassMu + eps) - 1.0) * l + b;
 
-        double h = (m - e.trebleState[0]) * e.trebleA0 + e.trebleState[1] * e.trebleGamma + eps;
-        e.trebleState[0] = m;
-        e.trebleState[1] = h;
-        double t = (m + ((e.trebleMu + eps) - 1.0) * h) * e.powerGain;
+    double v = ((c - e.midState[1]) * mid.a0 + mid.gamma * e.midState[2] + eps) - e.midState[3] * mid.beta;
+    e.midState[1] = e.midState[0];
+    e.midState[0] = c;
+    double w = v + v;
+    e.midState[3] = e.midState[2];
+    e.midState[2] = w;
+    double m = ((mid.mu + eps) - 1.0) * w + c;
 
-        double p[8];
-        upsampleAny(e.powerResampler, t, p);
-        for (int k = 0; k < n; ++k)
-            p[k] = saturate(p[k] * 7.695, 300.0, 90000.0);
-        double q = downsampleAny(e.powerResampler, p);
-        q = highPass(e.dcBlockCoef, e.outputDcState, q) + eps;
-        if (cabinet != 0 && e.cabinetFactor == 1)
-            q = convolve(e, q);
-        output[i] = static_cast<Sample>(q * e.outputGain);
-    }
-    if (cabinet == 0 || e.cabinetFactor == 1)
-        return;
+    double h = (m - e.trebleState[0]) * e.trebleA0 + e.trebleState[1] * e.trebleGamma + eps;
+    e.trebleState[0] = m;
+    e.trebleState[1] = h;
+    return (m + ((e.trebleMu + eps) - 1.0) * h) * e.powerGain;
+}
+
+// Up, the power stage's saturation, down.
+inline double powerSection(PreampEngine& e, double t)
+{
+    const int n = e.overFactor;
+    double p[8];
+    upsampleAny(e.powerResampler, t, p);
+    for (int k = 0; k < n; ++k)
+        p[k] = saturate(p[k] * 7.695, 300.0, 90000.0);
+    return downsampleAny(e.powerResampler, p);
+}
+
+// Output DC blocker; the cabinet when it runs at the host rate; Output
+// Volume.
+inline double outputSection(PreampEngine& e, bool inlineCabinet, double q)
+{
+    q = highPass(e.dcBlockCoef, e.outputDcState, q) + eps;
+    if (inlineCabinet)
+        q = convolve(e, q);
+    return q * e.outputGain;
+}
+
+// At 2x and 4x the cabinet's rate: each group of f output samples down to
+// one, through the response, and back up. Only a block of whole groups
+// gets the cabinet; any other raises blockSizeIncompatible.
+template <class Sample>
+void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
+{
     const int f = e.cabinetFactor;
     if (frames % f != 0) {
         e.blockSizeIncompatible = true;
@@ -221,4 +249,30 @@ void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample*
     e.blockSizeIncompatible = false;
 }
 
-} // namespace korvane::reference
+// One block. Gains, coefficients and the cabinet are those in the record
+// when the block starts. Non-finite and huge inputs are outside what this
+// chain is for: the fast chain's sanitiser (sanitizeInput) leaves every
+// other input as it is, and its own tests cover them.
+template <class Sample>
+void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample* output, int32_t frames)
+{
+    if (e.bypassed || e.rateUnsupported) {
+        for (int32_t i = 0; i < frames; ++i)
+            output[i] = input[i];
+        return;
+    }
+    const uint32_t cabinet = e.cabinet;
+    const bool inlineCabinet = cabinet != 0 && e.cabinetFactor == 1;
+    const PeakCoefs mid = middleInEffect(e);
+    for (int32_t i = 0; i < frames; ++i) {
+        double a = inputSection(e, static_cast<double>(input[i]));
+        double b = preampSection(e, voicing, a);
+        double t = toneSection(e, mid, b);
+        double q = powerSection(e, t);
+        output[i] = static_cast<Sample>(outputSection(e, inlineCabinet, q));
+    }
+    if (cabinet != 0 && e.cabinetFactor != 1)
+        cabinetPostPass(e, output, frames);
+}
+
+} // namespace korvane::plain
