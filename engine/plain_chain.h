@@ -238,7 +238,7 @@ void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
         return;
     }
     for (int32_t i = 0; i < frames; i += f) {
-        double g[4];
+        double g[8];  // f is 2 or 4; upsampleAny is sized for any factor
         for (int j = 0; j < f; ++j)
             g[j] = static_cast<double>(output[i + j]);
         double y = convolve(e, downsampleAny(e.cabinetResampler, g));
