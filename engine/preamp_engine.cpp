@@ -5,35 +5,22 @@
 #include "engine/cabinet.h"
 #include "engine/filter_design.h"
 #include "engine/float_mode.h"
+#include "engine/rates.h"
 #include "engine/shaping.h"
 
 namespace korvane {
 
 namespace {
 
-struct RateFactors {
-    int32_t over;
-    int32_t cabinet;
-};
-
-// Only the six rates whose oversampled rate lands on 352.8 or 384 kHz are
-// supported: the halfband cascades and the cabinet responses are designed
-// for exactly those.
-bool factorsForRate(float rate, RateFactors& out)
+// The table entry of the host rate's integer part (the rate a host
+// reports as 44100.5 runs as 44100); nullptr for unsupported rates.
+const SupportedRate* supportedRateOf(float rate)
 {
     // Reject NaN, infinities, negatives and values no int can hold before
     // truncating; the conversion would be undefined otherwise.
     if (!(rate >= 0.0f && rate < 2147483648.0f))
-        return false;
-    switch (static_cast<int32_t>(rate)) {
-    case 44100:
-    case 48000: out = {8, 1}; return true;
-    case 88200:
-    case 96000: out = {4, 2}; return true;
-    case 176400:
-    case 192000: out = {2, 4}; return true;
-    default: return false;
-    }
+        return nullptr;
+    return supportedRate(static_cast<int32_t>(rate));
 }
 
 double preampGainFor(double drive, bool lead)
@@ -53,14 +40,14 @@ void setSampleRate(PreampEngine& e, float rate)
 {
     const EngineFloatMode floatMode;
     e.sampleRate = static_cast<double>(rate);
-    RateFactors f{};
-    if (!factorsForRate(rate, f)) {
+    const SupportedRate* f = supportedRateOf(rate);
+    if (f == nullptr) {
         e.rateUnsupported = true;
         return;
     }
     e.rateUnsupported = false;
-    e.overFactor = f.over;
-    e.cabinetFactor = f.cabinet;
+    e.overFactor = f->overFactor;
+    e.cabinetFactor = f->cabinetFactor;
     configure(e.preampResampler, e.overFactor);
     configure(e.powerResampler, e.overFactor);
     configure(e.cabinetResampler, e.cabinetFactor);

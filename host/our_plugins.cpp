@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/rates.h"
 #include "host/failure.h"
 #include "host/plugin.h"
 #include "shell/vst2.h"
@@ -109,13 +110,22 @@ bool amplifiesAt(double rate)
 
 int cabinetFactor(double rate)
 {
-    if (rate == 44100.0 || rate == 48000.0)
-        return 1;
-    if (rate == 88200.0 || rate == 96000.0)
-        return 2;
-    if (rate == 176400.0 || rate == 192000.0)
-        return 4;
+    // The file's rate is exact; only whole rates of the table are amplified.
+    for (const SupportedRate& r : kSupportedRates)
+        if (rate == static_cast<double>(r.hz))
+            return r.cabinetFactor;
     return 0;
+}
+
+std::string amplifiedRates()
+{
+    std::string text;
+    for (std::size_t i = 0; i < kSupportedRates.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == kSupportedRates.size() ? " or " : ", ";
+        text += std::to_string(kSupportedRates[i].hz);
+    }
+    return text + " Hz";
 }
 
 } // namespace korvane::host

@@ -36,7 +36,7 @@ TEST(Cabinet, UnitImpulseThroughAClearedRingYieldsTheResponseThenZeros)
     ASSERT_EQ(e.cabinetIr, h.data());
     for (int n = 0; n < 600; ++n) {
         const double y = cabinetConvolve(e, n == 0 ? 1.0 : 0.0);
-        ASSERT_EQ(y, n < kCabinetTableTaps ? h[static_cast<size_t>(n)] : 0.0) << "step " << n;
+        ASSERT_EQ(y, n < kCabinetTaps ? h[static_cast<size_t>(n)] : 0.0) << "step " << n;
     }
     EXPECT_EQ(e.cabinetWriteIndex, (0 - 600) & 511);
 
@@ -48,7 +48,7 @@ TEST(Cabinet, UnitImpulseThroughAClearedRingYieldsTheResponseThenZeros)
     for (int32_t start = 0; start < 600; start += 100)
         convolveBlock(b, x.data() + start, 100);
     for (int n = 0; n < 600; ++n)
-        ASSERT_EQ(x[static_cast<size_t>(n)], n < kCabinetTableTaps ? h[static_cast<size_t>(n)] : 0.0) << n;
+        ASSERT_EQ(x[static_cast<size_t>(n)], n < kCabinetTaps ? h[static_cast<size_t>(n)] : 0.0) << n;
     EXPECT_EQ(b.cabinetWriteIndex, e.cabinetWriteIndex);
     EXPECT_EQ(b.cabinetHistory, e.cabinetHistory);
 }
