@@ -114,38 +114,39 @@ inline double downsampleAny(HalfbandResampler& r, const double* s)
     return decimateStage(r.stage1, r.pair[0], r.pair[1]);
 }
 
+// One oversampled sample through the voicing's four stages and the
+// high-pass sections between them (constants in preamp_voicing.h).
 inline double preamp(PreampEngine& e, Voicing voicing, bool lead, double gain, double thump, double x)
 {
     double w;
     if (voicing == Voicing::base) {
-        double y = hardClip(x * -70.875, -204.5, 94.0);
+        double y = hardClip(x * kStage1Gain, kBaseStage1Rails.lo, kBaseStage1Rails.hi);
         y = highPass(thump, e.thumpState, y) + eps;
         if (lead) {
-            double z = hardClip(y * gain * -59.115, -136.5, 170.0);
+            double z = hardClip(y * gain * kStage2Gain, kBaseStage2Rails.lo, kBaseStage2Rails.hi);
             z = highPass(e.interstage1Coef, e.interstage1State, z);
-            double u = (z + eps) * 0.6666666666666666 * -2.25;
-            z = hardClip(u, -9.43, 212.0);
+            double u = (z + eps) * kBaseLeadDivider * kStage3Gain;
+            z = hardClip(u, kBaseStage3Rails.lo, kBaseStage3Rails.hi);
             z = highPass(e.interstage2Coef, e.interstage2State, z);
-            w = (z + eps) * 0.6666666666666666;
+            w = (z + eps) * kBaseLeadDivider;
         } else {
             w = gain * y;
         }
-        return hardClip(w * -13.5, -46.83, 108.25);
+        return hardClip(w * kStage4Gain, kBaseStage4Rails.lo, kBaseStage4Rails.hi);
     }
-    double y = saturate(x * -70.875 + 55.25, 149.25, 22275.5625) - 54.199047738280605;
+    const auto stage = [](double u, const SaturatorStage& s) { return saturate(u + s.bias, s.k, s.k2); };
+    double y = stage(x * kStage1Gain, kVariantStage1) - kVariantStage1Rest;
     y = highPass(thump, e.thumpState, y) + eps;
     if (lead) {
-        double u = y * gain * -59.115 - 16.75;
-        double z = saturate(u, 153.25, 23485.5625);
+        double z = stage(y * gain * kStage2Gain, kVariantStage2);
         z = highPass(e.interstage1Coef, e.interstage1State, z);
-        u = (z + eps) * -2.25 - 101.285;
-        z = saturate(u, 110.715, 12257.811225);
+        z = stage((z + eps) * kStage3Gain, kVariantStage3);
         z = highPass(e.interstage2Coef, e.interstage2State, z);
         w = z + eps;
     } else {
         w = gain * y;
     }
-    return saturate(w * -13.5 - 30.71, 77.54, 6012.4516);
+    return stage(w * kStage4Gain, kVariantStage4);
 }
 
 inline double convolve(PreampEngine& e, double x)
@@ -212,7 +213,7 @@ inline double powerSection(PreampEngine& e, double t)
     double p[8];
     upsampleAny(e.powerResampler, t, p);
     for (int k = 0; k < n; ++k)
-        p[k] = saturate(p[k] * 7.695, 300.0, 90000.0);
+        p[k] = saturate(p[k] * kPowerStageGain, kPowerStageLimit, kPowerStageLimit2);
     return downsampleAny(e.powerResampler, p);
 }
 
