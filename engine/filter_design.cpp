@@ -70,4 +70,32 @@ PeakCoefs designPeak(double gainDb, double q, double f, double fs)
     return {(0.5 - beta) * 0.5, beta, gamma, mu};
 }
 
+namespace {
+
+// z^-1 on the unit circle at f.
+std::complex<double> delayAt(double f, double fs)
+{
+    return std::polar(1.0, -kTwoPi * f / fs);
+}
+
+} // namespace
+
+std::complex<double> lowShelfResponse(const ShelfCoefs& c, double f, double fs)
+{
+    const std::complex<double> z1 = delayAt(f, fs);
+    return 1.0 + (c.mu - 1.0) * c.a0 * (1.0 + z1) / (1.0 - c.gamma * z1);
+}
+
+std::complex<double> highShelfResponse(const ShelfCoefs& c, double f, double fs)
+{
+    const std::complex<double> z1 = delayAt(f, fs);
+    return 1.0 + (c.mu - 1.0) * c.a0 * (1.0 - z1) / (1.0 - c.gamma * z1);
+}
+
+std::complex<double> peakResponse(const PeakCoefs& c, double f, double fs)
+{
+    const std::complex<double> z1 = delayAt(f, fs);
+    return 1.0 + (c.mu - 1.0) * 2.0 * c.a0 * (1.0 - z1 * z1) / (1.0 - 2.0 * c.gamma * z1 + 2.0 * c.beta * z1 * z1);
+}
+
 } // namespace korvane

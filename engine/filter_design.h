@@ -5,6 +5,8 @@
 // which the processing code reads.
 #pragma once
 
+#include <complex>
+
 #include "engine/coefficients.h"
 
 namespace korvane {
@@ -17,5 +19,12 @@ ShelfCoefs designLowShelf(double gainDb, double f, double fs);
 ShelfCoefs designHighShelf(double gainDb, double f, double fs);
 // Peaking: x + (mu - 1) * 2 a0 (1 - z^-2) / (1 - 2 gamma z^-1 + 2 beta z^-2) x.
 PeakCoefs designPeak(double gainDb, double q, double f, double fs);
+
+// The complex response at f (rate fs) of a section with these
+// coefficients, from the transfer functions above: for tests and plots,
+// never the audio path.
+std::complex<double> lowShelfResponse(const ShelfCoefs& c, double f, double fs);
+std::complex<double> highShelfResponse(const ShelfCoefs& c, double f, double fs);
+std::complex<double> peakResponse(const PeakCoefs& c, double f, double fs);
 
 } // namespace korvane
