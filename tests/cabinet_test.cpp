@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/cabinet_tables.h"
+#include "engine/plain_chain.h"
 #include "engine/signal_chain.h"
 #include "tests/engine_fixtures.h"
 
@@ -190,20 +192,27 @@ TEST(Cabinet, IncompatibleBlockGoesOutWithoutTheCabinetAndKeepsTheRing)
     EXPECT_EQ(withCab.cabinetHistory, ring);
 }
 
-TEST(Cabinet, ConvolutionStaysInRangeUnderAnyInterleavingOfSelectionAndProcessing)
+// Selections between blocks of any length, at every cabinet factor, values
+// outside 0..1 included: the ring and the table the fast chain uses must
+// give the plain chain's sound and leave its record, bit for bit.
+TEST(Cabinet, AnyInterleavingOfSelectionAndProcessingGivesThePlainChainsSound)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> value(-0.2f, 1.2f);
     std::uniform_int_distribution<int32_t> frames(0, 64);
     for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
-        PreampEngine e = engineAt(rate);
-        std::vector<float> buffer(64, 0.1f);
+        PreampEngine fast = engineAt(rate);
+        PreampEngine slow = fast;
+        std::vector<float> a(64, 0.1f), b(64, 0.1f);
         for (int step = 0; step < 300; ++step) {
-            setParameter(e, kParamCabinet, value(rng));
-            processBlock<Voicing::base>(e, buffer.data(), buffer.data(), frames(rng));
-            ASSERT_GE(e.cabinetWriteIndex, 0);
-            ASSERT_LT(e.cabinetWriteIndex, 512);
-            ASSERT_LE(e.cabinet, 7u);
+            const float v = value(rng);
+            setParameter(fast, kParamCabinet, v);
+            setParameter(slow, kParamCabinet, v);
+            const int32_t n = frames(rng);
+            processBlock<Voicing::base>(fast, a.data(), a.data(), n);
+            plain::processBlock(Voicing::base, slow, b.data(), b.data(), n);
+            ASSERT_EQ(a, b) << rate << " Hz, step " << step;
+            ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << rate << " Hz, step " << step;
         }
     }
 }

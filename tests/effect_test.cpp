@@ -276,8 +276,13 @@ TEST_F(Effect, SuspendClearsSignalMemoryAndResumeClearsTheStatus)
     dispatch(effMainsChanged, 0, 0);
     EXPECT_EQ(engine().inputDcState, 0.0);
     EXPECT_EQ(engine().bassGamma, bassGamma);
-    const_cast<PreampEngine&>(engine()).blockSizeIncompatible = true;
+    // At 96 kHz an odd block cannot carry the cabinet, which raises the
+    // status; resuming clears it.
+    dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    dispatch(effMainsChanged, 0, 1);
+    effect->processReplacing(effect, in, out, 255);
     EXPECT_EQ(effect->getParameter(effect, 50), 1.0f);
+    dispatch(effMainsChanged, 0, 0);
     dispatch(effMainsChanged, 0, 1);
     EXPECT_EQ(effect->getParameter(effect, 50), 0.0f);
 }
@@ -315,10 +320,11 @@ TEST_F(Effect, RecordProcessingEntriesMatchTheEngine)
     EXPECT_EQ(y, z);
 }
 
-TEST(EntryHost, HostWithoutVersionGetsNoInstance)
+// The entry point's refusal of such a host is tested through the plug-in
+// library (PluginLibrary.RefusesAHostThatDoesNotAnswerTheVersionQuery);
+// here, an effect built without a callback must still work without one.
+TEST(EntryHost, EffectWithoutHostCallbackWorksAlone)
 {
-    // Exercised through the plug-in library in plugin_load_test; here only
-    // the effect's own defaults for a missing callback.
     CKorvane effect(nullptr, kBaseDeliverable);
     EXPECT_EQ(effect.getAeffect()->numPrograms, 16);
     effect.setParameterAutomated(1, 0.3f);  // no host: nothing to call

@@ -73,7 +73,11 @@ protected:
         if (limitVectorUnit(wanted) != wanted)
             GTEST_SKIP() << "this CPU lacks the vector unit";
     }
-    void TearDown() override { limitVectorUnit(VectorUnit::avx512); }
+    // Back to the unit the run was started on (KORVANE_TEST_VECTOR_UNIT).
+    void TearDown() override { limitVectorUnit(before); }
+
+private:
+    const VectorUnit before = vectorUnit();
 };
 
 TEST_P(Oracle, FastChainMatchesTheReferenceBitForBit)

@@ -112,26 +112,31 @@ TEST(SignalChain, VoicingsDifferOnTheSameInput)
 
 TEST(SignalChain, PowerStageBoundsTheLevelOfALoudSine)
 {
-    // Full-scale 110 Hz with input, drive, power drive and volume at 1.0:
-    // the power stage saturates at 300, so the settled peak stays within
-    // 300 x outputGain plus what the resamplers' ringing and the output DC
-    // blocker's shift of an asymmetric wave add.
-    for (bool lead : {true, false}) {
-        for (bool variant : {false, true}) {
-            PreampEngine e = engineAt(44100.0f, lead);
-            for (ParamIndex p : {kParamInputSensitivity, kParamPreampDrive, kParamPowerampDrive, kParamOutputVolume})
-                setParameter(e, p, 1.0f);
-            std::vector<double> x(88200);
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] = std::sin(2 * 3.141592653589793 * 110.0 * static_cast<double>(i) / 44100.0);
-            const std::vector<double> y = variant ? run<Voicing::variant>(e, x) : run<Voicing::base>(e, x);
-            double peak = 0.0;
-            for (size_t i = 44100; i < y.size(); ++i)
-                peak = std::max(peak, std::abs(y[i]));
-            const double ceiling = 300.0 * e.outputGain;
-            EXPECT_LT(peak, ceiling * 1.25) << (lead ? "lead" : "clean") << (variant ? " variant" : " base");
-            EXPECT_GT(peak, ceiling * 0.25) << (lead ? "lead" : "clean") << (variant ? " variant" : " base");
-        }
+    // Full-scale 110 Hz with input, drive, power drive and volume at 1.0,
+    // no cabinet: the power stage saturates at 300, so the settled peak is
+    // near 300 x the output gain (0.32 clean, 0.032 lead), moved by the
+    // resamplers' ringing and the output DC blocker's shift of an
+    // asymmetric wave. Reference peaks of this engine, to 2 %.
+    struct Case {
+        bool lead;
+        bool variant;
+        double peak;
+    };
+    const Case cases[] = {
+        {false, false, 93.06}, {false, true, 86.11}, {true, false, 10.62}, {true, true, 9.15},
+    };
+    for (const Case& c : cases) {
+        PreampEngine e = engineAt(44100.0f, c.lead);
+        for (ParamIndex p : {kParamInputSensitivity, kParamPreampDrive, kParamPowerampDrive, kParamOutputVolume})
+            setParameter(e, p, 1.0f);
+        std::vector<double> x(88200);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(2 * 3.141592653589793 * 110.0 * static_cast<double>(i) / 44100.0);
+        const std::vector<double> y = c.variant ? run<Voicing::variant>(e, x) : run<Voicing::base>(e, x);
+        double peak = 0.0;
+        for (size_t i = 44100; i < y.size(); ++i)
+            peak = std::max(peak, std::abs(y[i]));
+        EXPECT_NEAR(peak, c.peak, c.peak * 0.02) << (c.lead ? "lead" : "clean") << (c.variant ? " variant" : " base");
     }
 }
 
