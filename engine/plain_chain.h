@@ -119,34 +119,34 @@ inline double downsampleAny(HalfbandResampler& r, const double* s)
 inline double preamp(PreampEngine& e, Voicing voicing, bool lead, double gain, double thump, double x)
 {
     double w;
-    if (voicing == Voicing::base) {
-        double y = hardClip(x * kStage1Gain, kBaseStage1Rails.lo, kBaseStage1Rails.hi);
+    if (voicing == Voicing::korvane) {
+        double y = hardClip(x * kStage1Gain, kKorvaneStage1Rails.lo, kKorvaneStage1Rails.hi);
         y = highPass(thump, e.thumpState, y) + eps;
         if (lead) {
-            double z = hardClip(y * gain * kStage2Gain, kBaseStage2Rails.lo, kBaseStage2Rails.hi);
+            double z = hardClip(y * gain * kStage2Gain, kKorvaneStage2Rails.lo, kKorvaneStage2Rails.hi);
             z = highPass(e.interstage1Coef, e.interstage1State, z);
-            double u = (z + eps) * kBaseLeadDivider * kStage3Gain;
-            z = hardClip(u, kBaseStage3Rails.lo, kBaseStage3Rails.hi);
+            double u = (z + eps) * kKorvaneLeadDivider * kStage3Gain;
+            z = hardClip(u, kKorvaneStage3Rails.lo, kKorvaneStage3Rails.hi);
             z = highPass(e.interstage2Coef, e.interstage2State, z);
-            w = (z + eps) * kBaseLeadDivider;
+            w = (z + eps) * kKorvaneLeadDivider;
         } else {
             w = gain * y;
         }
-        return hardClip(w * kStage4Gain, kBaseStage4Rails.lo, kBaseStage4Rails.hi);
+        return hardClip(w * kStage4Gain, kKorvaneStage4Rails.lo, kKorvaneStage4Rails.hi);
     }
     const auto stage = [](double u, const SaturatorStage& s) { return saturate(u + s.bias, s.k, s.k2); };
-    double y = stage(x * kStage1Gain, kVariantStage1) - kVariantStage1Rest;
+    double y = stage(x * kStage1Gain, kBlazewoundStage1) - kBlazewoundStage1Rest;
     y = highPass(thump, e.thumpState, y) + eps;
     if (lead) {
-        double z = stage(y * gain * kStage2Gain, kVariantStage2);
+        double z = stage(y * gain * kStage2Gain, kBlazewoundStage2);
         z = highPass(e.interstage1Coef, e.interstage1State, z);
-        z = stage((z + eps) * kStage3Gain, kVariantStage3);
+        z = stage((z + eps) * kStage3Gain, kBlazewoundStage3);
         z = highPass(e.interstage2Coef, e.interstage2State, z);
         w = z + eps;
     } else {
         w = gain * y;
     }
-    return stage(w * kStage4Gain, kVariantStage4);
+    return stage(w * kStage4Gain, kBlazewoundStage4);
 }
 
 inline double convolve(PreampEngine& e, double x)

@@ -21,13 +21,13 @@ struct OurPlugin {
 };
 
 constexpr OurPlugin kOurPlugins[] = {
-    {Voicing::base, fourCharCode("KVN2"), "Korvane", "korvane"},
-    {Voicing::variant, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
+    {Voicing::korvane, fourCharCode("KVN2"), "Korvane", "korvane"},
+    {Voicing::blazewound, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
 };
 
 const OurPlugin& ours(Voicing voicing)
 {
-    return kOurPlugins[voicing == Voicing::base ? 0 : 1];
+    return kOurPlugins[voicing == Voicing::korvane ? 0 : 1];
 }
 
 } // namespace
@@ -59,9 +59,9 @@ std::optional<Voicing> voicingNamed(const std::string& name)
         words += c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // "base" and "variant" are the names the first versions took.
     if (words == "korvane" || words == "base")
-        return Voicing::base;
+        return Voicing::korvane;
     if (words == "blazewound" || words == "korvane blazewound" || words == "variant")
-        return Voicing::variant;
+        return Voicing::blazewound;
     return std::nullopt;
 }
 
@@ -82,7 +82,7 @@ const Places& places()
 
 std::string defaultPluginPath(Voicing voicing)
 {
-    const char* file = voicing == Voicing::base ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
+    const char* file = voicing == Voicing::korvane ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
     const std::filesystem::path path = places().plugins / file;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))

@@ -14,7 +14,7 @@ namespace korvane::host {
 
 class Plugin;
 
-enum class Voicing { base, variant };
+enum class Voicing { korvane, blazewound };
 
 // "korvane" or "blazewound" (or "korvane blazewound"), in any case.
 std::optional<Voicing> voicingNamed(const std::string& name);

@@ -5,13 +5,13 @@
 
 namespace korvane {
 
-template void preampRun<Voicing::base>(PreampStates&, const PreampControls&, double*, int32_t);
+template void preampRun<Voicing::korvane>(PreampStates&, const PreampControls&, double*, int32_t);
 
 const Deliverable kBaseDeliverable{
     "Korvane",
     fourCharCode("KVN2"),
-    &processBlock<Voicing::base, float>,
-    &processBlock<Voicing::base, double>,
+    &processBlock<Voicing::korvane, float>,
+    &processBlock<Voicing::korvane, double>,
     nullptr,
 };
 

@@ -5,13 +5,13 @@
 
 namespace korvane {
 
-template void preampRun<Voicing::variant>(PreampStates&, const PreampControls&, double*, int32_t);
+template void preampRun<Voicing::blazewound>(PreampStates&, const PreampControls&, double*, int32_t);
 
 const Deliverable kVariantDeliverable{
     "Korvane Blazewound",
     fourCharCode("KVB2"),
-    &processBlock<Voicing::variant, float>,
-    &processBlock<Voicing::variant, double>,
+    &processBlock<Voicing::blazewound, float>,
+    &processBlock<Voicing::blazewound, double>,
     nullptr,
 };
 

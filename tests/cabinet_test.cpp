@@ -163,7 +163,7 @@ TEST(Cabinet, BlockSizeStatusFollowsTheCabinetFactor)
         setParameter(e, kParamCabinet, c.cabinet);
         std::vector<float> buffer(512, 0.25f);
         for (const Step& s : c.steps) {
-            processBlock<Voicing::base>(e, buffer.data(), buffer.data(), s.frames);
+            processBlock<Voicing::korvane>(e, buffer.data(), buffer.data(), s.frames);
             EXPECT_EQ(e.blockSizeIncompatible, s.flag) << s.frames << " frames at " << c.rate;
         }
     }
@@ -172,7 +172,7 @@ TEST(Cabinet, BlockSizeStatusFollowsTheCabinetFactor)
     setParameter(e, kParamCabinet, 0.0f);
     e.blockSizeIncompatible = true;
     float x[8] = {};
-    processBlock<Voicing::base>(e, x, x, 8);
+    processBlock<Voicing::korvane>(e, x, x, 8);
     EXPECT_TRUE(e.blockSizeIncompatible);
 }
 
@@ -186,8 +186,8 @@ TEST(Cabinet, IncompatibleBlockGoesOutWithoutTheCabinetAndKeepsTheRing)
         x[i] = 0.3 * std::sin(0.01 * static_cast<double>(i));
     std::vector<double> a(511), b(511);
     const auto ring = withCab.cabinetHistory;
-    processBlock<Voicing::variant>(withCab, x.data(), a.data(), 511);
-    processBlock<Voicing::variant>(without, x.data(), b.data(), 511);
+    processBlock<Voicing::blazewound>(withCab, x.data(), a.data(), 511);
+    processBlock<Voicing::blazewound>(without, x.data(), b.data(), 511);
     EXPECT_EQ(a, b);
     EXPECT_EQ(withCab.cabinetHistory, ring);
 }
@@ -209,8 +209,8 @@ TEST(Cabinet, AnyInterleavingOfSelectionAndProcessingGivesThePlainChainsSound)
             setParameter(fast, kParamCabinet, v);
             setParameter(slow, kParamCabinet, v);
             const int32_t n = frames(rng);
-            processBlock<Voicing::base>(fast, a.data(), a.data(), n);
-            plain::processBlock(Voicing::base, slow, b.data(), b.data(), n);
+            processBlock<Voicing::korvane>(fast, a.data(), a.data(), n);
+            plain::processBlock(Voicing::korvane, slow, b.data(), b.data(), n);
             ASSERT_EQ(a, b) << rate << " Hz, step " << step;
             ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << rate << " Hz, step " << step;
         }

@@ -21,7 +21,7 @@ void dirty(PreampEngine& e)
     float buffer[64];
     for (int i = 0; i < 64; ++i)
         buffer[i] = static_cast<float>(std::sin(i * 0.3));
-    processBlock<Voicing::base>(e, buffer, buffer, 64);
+    processBlock<Voicing::korvane>(e, buffer, buffer, 64);
 }
 
 bool statesClear(const PreampEngine& e)

@@ -84,7 +84,7 @@ TEST_P(Oracle, FastChainMatchesTheReferenceBitForBit)
 {
     const float rate = std::get<0>(GetParam());
     unsigned seed = static_cast<unsigned>(rate);
-    for (Voicing v : {Voicing::base, Voicing::variant}) {
+    for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
         compareOnRandomSession<float>(v, rate, ++seed);
         compareOnRandomSession<double>(v, rate, ++seed);
     }
@@ -117,7 +117,7 @@ namespace {
 TEST(Oracle, SilenceAfterSignalGivesTheReferenceOutputs)
 {
     for (float rate : {44100.0f, 192000.0f}) {
-        for (Voicing v : {Voicing::base, Voicing::variant}) {
+        for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
             PreampEngine fast = testing::engineAt(rate);
             for (uint32_t i = 0; i < kNumParams; ++i)
                 setParameter(fast, i, kDefaultParams[i]);
@@ -140,7 +140,7 @@ TEST(Oracle, SilenceAfterSignalGivesTheReferenceOutputs)
                     ++flushed;
                 }
             }
-            if (v == Voicing::base && rate == 44100.0f) {
+            if (v == Voicing::korvane && rate == 44100.0f) {
                 EXPECT_GT(flushed, 0) << "the reference no longer goes denormal: this test lost its point";
             }
         }
