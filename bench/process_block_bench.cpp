@@ -69,7 +69,8 @@ void BM_ProcessBlock(benchmark::State& state)
 }
 
 // Silence after a loud passage: the decaying states must not slow down
-// (they would without the 1e-16 offsets, on denormal numbers).
+// (they would on denormal numbers, which the 1e-16 offsets and the
+// per-block flush-to-zero mode of float_mode.h keep out).
 template <Voicing V>
 void BM_SilenceAfterSignal(benchmark::State& state)
 {
