@@ -52,5 +52,6 @@ private:
     const korvane::Deliverable& deliverable;
     std::array<float, korvane::kNumParams> paramValues = korvane::kDefaultParams;
     korvane::PreampEngine engine;
-    korvane::ProgramSlot* programs = nullptr;
+    // By value: a slot is always there, for any curProgram setProgram allows.
+    std::array<korvane::ProgramSlot, korvane::kNumPrograms> programs{};
 };
