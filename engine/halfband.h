@@ -304,18 +304,43 @@ template <bool OuterFirst, class Inner, class Outer, int S>
     }
 }
 
-// The working buffers pair and quad end as the sample-by-sample forms
-// leave them: the last twice-rate pair and four-times-rate quad.
-inline void keepLastPair(HalfbandResampler& r, const double* twice, int32_t count)
-{
-    r.pair = {twice[2 * count - 2], twice[2 * count - 1]};
-}
+// S resamplers' stages, and their twice- and four-times-rate signals in
+// scratch (6 S count doubles), for a run of count low-rate samples.
+template <int S>
+struct CascadeOf {
+    std::array<HalfbandStage<5>*, S> stage1;
+    std::array<HalfbandStage<3>*, S> stage2;
+    std::array<HalfbandStage<2>*, S> stage3;
+    PerSignal<S> twice;
+    PerSignal<S> fourTimes;
 
-inline void keepLastQuad(HalfbandResampler& r, const double* fourTimes, int32_t count)
-{
-    for (std::size_t j = 0; j < 4; ++j)
-        r.quad[j] = fourTimes[4 * static_cast<std::size_t>(count) - 4 + j];
-}
+    [[gnu::always_inline]] CascadeOf(const std::array<HalfbandResampler*, S>& r, int32_t count, double* scratch)
+    {
+        for (int s = 0; s < S; ++s) {
+            stage1[s] = &r[s]->stage1;
+            stage2[s] = &r[s]->stage2;
+            stage3[s] = &r[s]->stage3;
+            twice[s] = scratch + 2 * count * s;
+            fourTimes[s] = scratch + 2 * count * S + 4 * count * s;
+        }
+    }
+
+    // The working buffers pair and quad end as the sample-by-sample forms
+    // leave them: the last twice-rate pair and four-times-rate quad.
+    template <int F>
+    [[gnu::always_inline]] void keepLastBuffers(const std::array<HalfbandResampler*, S>& r, int32_t count) const
+    {
+        const auto last = static_cast<std::size_t>(count);
+        for (int s = 0; s < S; ++s) {
+            if constexpr (F >= 4)
+                r[s]->pair = {twice[s][2 * last - 2], twice[s][2 * last - 1]};
+            if constexpr (F == 8) {
+                for (std::size_t j = 0; j < 4; ++j)
+                    r[s]->quad[j] = fourTimes[s][4 * last - 4 + j];
+            }
+        }
+    }
+};
 
 // S resamplers of factor F, each in[s][count] -> out[s][F count], stage
 // after stage over the whole run (the later two fused). scratch holds at
@@ -326,17 +351,8 @@ template <int F, int S>
                                                 double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
-    std::array<HalfbandStage<5>*, S> st1;
-    std::array<HalfbandStage<3>*, S> st2;
-    std::array<HalfbandStage<2>*, S> st3;
-    PerSignal<S> twice, fourTimes;
-    for (int s = 0; s < S; ++s) {
-        st1[s] = &r[s]->stage1;
-        st2[s] = &r[s]->stage2;
-        st3[s] = &r[s]->stage3;
-        twice[s] = scratch + 2 * count * s;
-        fourTimes[s] = scratch + 2 * count * S + 4 * count * s;
-    }
+    const CascadeOf<S> c(r, count, scratch);
+    const auto& [st1, st2, st3, twice, fourTimes] = c;
     if constexpr (F == 2) {
         StageLanes<5, S> s1(st1, true);
         interpolateRun<5, S>(s1, in, out, count);
@@ -358,12 +374,7 @@ template <int F, int S>
         s2.storeStates(st2, true);
         s3.storeStates(st3, true);
     }
-    for (int s = 0; s < S; ++s) {
-        if constexpr (F >= 4)
-            keepLastPair(*r[s], twice[s], count);
-        if constexpr (F == 8)
-            keepLastQuad(*r[s], fourTimes[s], count);
-    }
+    c.template keepLastBuffers<F>(r, count);
 }
 
 // S resamplers of factor F, each in[s][F count] -> out[s][count], from the
@@ -374,17 +385,8 @@ template <int F, int S>
                                                   int32_t count, double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
-    std::array<HalfbandStage<5>*, S> st1;
-    std::array<HalfbandStage<3>*, S> st2;
-    std::array<HalfbandStage<2>*, S> st3;
-    PerSignal<S> twice, fourTimes;
-    for (int s = 0; s < S; ++s) {
-        st1[s] = &r[s]->stage1;
-        st2[s] = &r[s]->stage2;
-        st3[s] = &r[s]->stage3;
-        twice[s] = scratch + 2 * count * s;
-        fourTimes[s] = scratch + 2 * count * S + 4 * count * s;
-    }
+    const CascadeOf<S> c(r, count, scratch);
+    const auto& [st1, st2, st3, twice, fourTimes] = c;
     if constexpr (F == 2) {
         StageLanes<5, S> s1(st1, false);
         decimateRun<5, S>(s1, in, out, count);
@@ -405,12 +407,7 @@ template <int F, int S>
         decimateRun<5, S>(s1, asConst<S>(twice), out, count);
         s1.storeStates(st1, false);
     }
-    for (int s = 0; s < S; ++s) {
-        if constexpr (F >= 4)
-            keepLastPair(*r[s], twice[s], count);
-        if constexpr (F == 8)
-            keepLastQuad(*r[s], fourTimes[s], count);
-    }
+    c.template keepLastBuffers<F>(r, count);
 }
 
 // One resampler: in[count] -> out[F * count]. scratch holds at least
