@@ -2,7 +2,9 @@
 //
 // Each 2x stage is a pair of allpass branches (one multiply per section).
 // One object carries the states of both directions, so a single resampler
-// serves as the up/down pair around one nonlinear section.
+// serves as the up/down pair around one nonlinear section. The plain
+// definition, one sample at a time, is in plain_chain.h (upsampleAny,
+// downsampleAny); the block forms here give the same bits.
 #pragma once
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <cstdint>
 
 #include "engine/lanes.h"
-
 
 namespace korvane {
 
