@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/lanes.h"
 
@@ -158,9 +159,14 @@ public:
         Lanes v = lanes([&](int lane) { return y[lane / 2]; });
         for (int k = 0; k < N; ++k)
             v = allpassStep(coef[k], state[k], v);
-        for (int s = 0; s < S; ++s) {
-            out[s][0] = v[2 * s];
-            out[s][1] = v[2 * s + 1];
+        // Each signal's two lanes, stored whole.
+        if constexpr (S == 1) {
+            std::memcpy(out[0], &v, sizeof(Lanes2));
+        } else {
+            const Lanes2 a = __builtin_shufflevector(v, v, 0, 1);
+            const Lanes2 b = __builtin_shufflevector(v, v, 2, 3);
+            std::memcpy(out[0], &a, sizeof(Lanes2));
+            std::memcpy(out[1], &b, sizeof(Lanes2));
         }
     }
 
@@ -168,8 +174,16 @@ public:
     // earlier), its low-rate sample out.
     [[gnu::always_inline]] std::array<double, S> decimate(const ConstPerSignal<S>& in)
     {
-        // The even branch (even lanes) takes the later sample.
-        Lanes v = lanes([&](int lane) { return in[lane / 2][1 - lane % 2]; });
+        // The even branch (even lanes) takes the later sample: each
+        // signal's pair, loaded whole, with its two values swapped.
+        Lanes2 pairs[S];
+        for (int s = 0; s < S; ++s)
+            std::memcpy(&pairs[s], in[s], sizeof(Lanes2));
+        Lanes v;
+        if constexpr (S == 1)
+            v = __builtin_shufflevector(pairs[0], pairs[0], 1, 0);
+        else
+            v = __builtin_shufflevector(pairs[0], pairs[1], 1, 0, 3, 2);
         for (int k = 0; k < N; ++k)
             v = allpassStep(coef[k], state[k], v);
         std::array<double, S> y;
