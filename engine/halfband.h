@@ -279,18 +279,13 @@ template <class Outer, class Inner, int S>
 }
 
 // Downward, the inner stage decimates in[4 count] into mid[2 count] and the
-// outer one mid into out[count], kFusedStageLag steps behind. The outer
-// stage reads what the inner one wrote kFusedStageLag steps before, so the
-// two halves of a step may go in either order and give the same bits; the
-// order only steers GCC's register allocation: with stages 2 and 1 the
-// inner-first order spills section states to memory, with stages 3 and 2
-// the outer-first one is a little slower (both measured).
-template <bool OuterFirst, class Inner, class Outer, int S>
+// outer one mid into out[count], kFusedStageLag steps behind.
+template <class Inner, class Outer, int S>
 [[gnu::always_inline]] inline void decimateFusedRun(Inner& inner, Outer& outer, const ConstPerSignal<S>& in,
                                                     const PerSignal<S>& mid, const PerSignal<S>& out, int32_t count)
 {
     const ConstPerSignal<S> midIn = asConst<S>(mid);
-    const auto innerHalf = [&](int32_t i) __attribute__((always_inline)) {
+    for (int32_t i = 0; i < count + kFusedStageLag; ++i) {
         if (i < count) {
             const std::array<double, S> y0 = inner.decimate(advanced<S>(in, 4 * i));
             for (int s = 0; s < S; ++s)
@@ -299,22 +294,11 @@ template <bool OuterFirst, class Inner, class Outer, int S>
             for (int s = 0; s < S; ++s)
                 mid[s][2 * i + 1] = y1[s];
         }
-    };
-    const auto outerHalf = [&](int32_t i) __attribute__((always_inline)) {
         const int32_t k = i - kFusedStageLag;
         if (k >= 0) {
             const std::array<double, S> y = outer.decimate(advanced<S>(midIn, 2 * k));
             for (int s = 0; s < S; ++s)
                 out[s][k] = y[s];
-        }
-    };
-    for (int32_t i = 0; i < count + kFusedStageLag; ++i) {
-        if constexpr (OuterFirst) {
-            outerHalf(i);
-            innerHalf(i);
-        } else {
-            innerHalf(i);
-            outerHalf(i);
         }
     }
 }
@@ -409,13 +393,13 @@ template <int F, int S>
     } else if constexpr (F == 4) {
         StageLanes<3, S> s2(st2, false);
         StageLanes<5, S> s1(st1, false);
-        decimateFusedRun<true, StageLanes<3, S>, StageLanes<5, S>, S>(s2, s1, in, twice, out, count);
+        decimateFusedRun<StageLanes<3, S>, StageLanes<5, S>, S>(s2, s1, in, twice, out, count);
         s2.storeStates(st2, false);
         s1.storeStates(st1, false);
     } else {
         StageLanes<2, S> s3(st3, false);
         StageLanes<3, S> s2(st2, false);
-        decimateFusedRun<false, StageLanes<2, S>, StageLanes<3, S>, S>(s3, s2, in, fourTimes, twice, 2 * count);
+        decimateFusedRun<StageLanes<2, S>, StageLanes<3, S>, S>(s3, s2, in, fourTimes, twice, 2 * count);
         s3.storeStates(st3, false);
         s2.storeStates(st2, false);
         StageLanes<5, S> s1(st1, false);
