@@ -8,12 +8,12 @@
 
 using namespace korvane;
 
-CKorvane::CKorvane(audioMasterCallback audioMaster, const Deliverable& which)
-    : AudioEffectX(audioMaster, kNumPrograms, kNumParams), deliverable(which)
+CKorvane::CKorvane(audioMasterCallback audioMaster, const PluginDefinition& which)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParams), definition(which)
 {
     setNumInputs(1);
     setNumOutputs(1);
-    setUniqueID(deliverable.uniqueID);
+    setUniqueID(definition.uniqueID);
     canProcessReplacing(true);
     canDoubleReplacing(true);
 
@@ -26,8 +26,8 @@ CKorvane::CKorvane(audioMasterCallback audioMaster, const Deliverable& which)
     setProgram(0);
 
     // The editor registers itself (setEditor), which raises the editor flag.
-    if (deliverable.createEditor != nullptr)
-        deliverable.createEditor(this);
+    if (definition.createEditor != nullptr)
+        definition.createEditor(this);
 }
 
 CKorvane::~CKorvane() = default;
@@ -58,14 +58,14 @@ void CKorvane::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || outputs[0] == nullptr)
         return;
-    deliverable.process32(engine, inputs[0], outputs[0], frames);
+    definition.process32(engine, inputs[0], outputs[0], frames);
 }
 
 void CKorvane::processDoubleReplacing(double** inputs, double** outputs, int32_t frames)
 {
     if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || outputs[0] == nullptr)
         return;
-    deliverable.process64(engine, inputs[0], outputs[0], frames);
+    definition.process64(engine, inputs[0], outputs[0], frames);
 }
 
 void CKorvane::setParameter(int32_t index, float value)
@@ -139,7 +139,7 @@ bool CKorvane::getProgramNameIndexed(int32_t, int32_t index, char* text)
 
 bool CKorvane::getEffectName(char* name)
 {
-    return copyText(name, deliverable.effectName, kVstMaxEffectNameLen);
+    return copyText(name, definition.effectName, kVstMaxEffectNameLen);
 }
 
 bool CKorvane::getVendorString(char* text)
@@ -149,7 +149,7 @@ bool CKorvane::getVendorString(char* text)
 
 bool CKorvane::getProductString(char* text)
 {
-    return copyText(text, deliverable.effectName, kVstMaxProductStrLen);
+    return copyText(text, definition.effectName, kVstMaxProductStrLen);
 }
 
 int32_t CKorvane::getVendorVersion()

@@ -153,7 +153,7 @@ TEST(RealTime, CounterSeesEveryHeapCall)
 
 TEST(RealTime, ProcessingAndParameterChangesNeverAllocate)
 {
-    for (const Deliverable* d : {&kBaseDeliverable, &kVariantDeliverable}) {
+    for (const PluginDefinition* d : {&kKorvanePlugin, &kBlazewoundPlugin}) {
         for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
             testing::host() = {};
             testing::host().sampleRate = static_cast<intptr_t>(rate);

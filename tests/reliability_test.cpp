@@ -87,7 +87,7 @@ TEST(Reliability, MiddleAutomatedFromAnotherThreadNeverBlowsUp)
 TEST(Reliability, AutomationAndProgramsWhileProcessing)
 {
     testing::host() = {};
-    AEffect* effect = (new CKorvane(&testing::hostCallback, kVariantDeliverable))->getAeffect();
+    AEffect* effect = (new CKorvane(&testing::hostCallback, kBlazewoundPlugin))->getAeffect();
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     std::atomic<bool> stop{false};
@@ -171,7 +171,7 @@ TEST(Reliability, ParameterThatIsNoNumberChangesNothing)
     }
     // The effect keeps the value in effect, for the host and the program.
     testing::host() = {};
-    AEffect* effect = (new CKorvane(&testing::hostCallback, kBaseDeliverable))->getAeffect();
+    AEffect* effect = (new CKorvane(&testing::hostCallback, kKorvanePlugin))->getAeffect();
     effect->setParameter(effect, kParamBass, 0.25f);
     effect->setParameter(effect, kParamBass, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(effect->getParameter(effect, kParamBass), 0.25f);
