@@ -69,7 +69,8 @@ void BM_ProcessBlock(benchmark::State& state)
 }
 
 // Silence after a loud passage: the decaying states must not slow down
-// (they would without the 1e-16 offsets, on denormal numbers).
+// (they would on denormal numbers, which the 1e-16 offsets and the
+// per-block flush-to-zero mode of float_mode.h keep out).
 template <Voicing V>
 void BM_SilenceAfterSignal(benchmark::State& state)
 {
@@ -117,15 +118,15 @@ void ratesAndBlocks(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ClockReference)->Name("clock_reference");
-BENCHMARK(BM_ProcessBlock<Voicing::base, float>)->Apply(ratesAndBlocks)->Name("base/float");
-BENCHMARK(BM_ProcessBlock<Voicing::base, double>)->Apply(ratesAndBlocks)->Name("base/double");
-BENCHMARK(BM_ProcessBlock<Voicing::variant, float>)->Apply(ratesAndBlocks)->Name("variant/float");
-BENCHMARK(BM_ProcessBlock<Voicing::variant, double>)->Apply(ratesAndBlocks)->Name("variant/double");
+BENCHMARK(BM_ProcessBlock<Voicing::korvane, float>)->Apply(ratesAndBlocks)->Name("base/float");
+BENCHMARK(BM_ProcessBlock<Voicing::korvane, double>)->Apply(ratesAndBlocks)->Name("base/double");
+BENCHMARK(BM_ProcessBlock<Voicing::blazewound, float>)->Apply(ratesAndBlocks)->Name("variant/float");
+BENCHMARK(BM_ProcessBlock<Voicing::blazewound, double>)->Apply(ratesAndBlocks)->Name("variant/double");
 // The chain alone, to tell its own cost for short blocks from the
 // cabinet's: at 192 kHz a 32-frame block gives the cabinet only 8 sums.
-BENCHMARK(BM_ProcessBlock<Voicing::base, double, false>)->Apply(ratesAndBlocks)->Name("base/double/no-cabinet");
-BENCHMARK(BM_SilenceAfterSignal<Voicing::base>)->Arg(44100)->ArgName("rate")->Name("base/silence");
-BENCHMARK(BM_SilenceAfterSignal<Voicing::variant>)->Arg(44100)->ArgName("rate")->Name("variant/silence");
+BENCHMARK(BM_ProcessBlock<Voicing::korvane, double, false>)->Apply(ratesAndBlocks)->Name("base/double/no-cabinet");
+BENCHMARK(BM_SilenceAfterSignal<Voicing::korvane>)->Arg(44100)->ArgName("rate")->Name("base/silence");
+BENCHMARK(BM_SilenceAfterSignal<Voicing::blazewound>)->Arg(44100)->ArgName("rate")->Name("variant/silence");
 
 } // namespace
 } // namespace korvane

@@ -12,6 +12,12 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 # Compiler flags only: a Windows build also compiles resource scripts.
 set(korvane_cxx "$<COMPILE_LANGUAGE:CXX>")
 add_compile_options("$<${korvane_cxx}:-Wall;-Wextra;-ffp-contract=off;-fno-fast-math>")
+# The presets that CI runs turn warnings into errors; the release preset,
+# which users build with whatever compiler they have, does not.
+option(KORVANE_WERROR "Treat compiler warnings as errors" OFF)
+if(KORVANE_WERROR)
+  add_compile_options("$<${korvane_cxx}:-Werror>")
+endif()
 # The engine's vector types (GCC vector extensions) pass only between inline
 # functions of one translation unit, never across a library boundary, so
 # GCC's note that their calling convention depends on the target is noise.

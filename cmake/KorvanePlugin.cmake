@@ -1,4 +1,4 @@
-# korvane_add_plugin(<name> DELIVERABLE <symbol> OBJECTS <object library>
+# korvane_add_plugin(<name> DEFINITION <symbol> OBJECTS <object library>
 #                    EFFECT_NAME <effect name> IMAGES <id>=<png>...
 #                    [EDITOR <libraries>...])
 #
@@ -17,9 +17,9 @@
 # resource names the plug-in, and the compiler's runtime is linked in so
 # that the DLL imports nothing but system DLLs.
 function(korvane_add_plugin name)
-  cmake_parse_arguments(ARG "" "DELIVERABLE;OBJECTS;EFFECT_NAME" "IMAGES;EDITOR" ${ARGN})
+  cmake_parse_arguments(ARG "" "DEFINITION;OBJECTS;EFFECT_NAME" "IMAGES;EDITOR" ${ARGN})
   add_library(${name} MODULE shell/entry.cpp $<TARGET_OBJECTS:${ARG_OBJECTS}>)
-  target_compile_definitions(${name} PRIVATE KORVANE_DELIVERABLE=${ARG_DELIVERABLE})
+  target_compile_definitions(${name} PRIVATE KORVANE_PLUGIN_DEFINITION=${ARG_DEFINITION})
   target_link_libraries(${name} PRIVATE korvane_shell)
   if(ARG_EDITOR)
     if(WIN32)

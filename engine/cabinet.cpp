@@ -1,6 +1,7 @@
 #include "engine/cabinet.h"
 
 #include "engine/cabinet_tables.h"
+#include "engine/rates.h"
 
 #include "engine/vector_dispatch.h"
 
@@ -33,11 +34,8 @@ void selectCabinet(PreampEngine& e, bool force)
     // other rate the table stays until a supported rate re-selects it.
     const double rate = e.sampleRate;
     const int32_t n = (rate >= 0.0 && rate < 2147483648.0) ? static_cast<int32_t>(rate) : 0;
-    const int cabinet = static_cast<int>(c);
-    if (n == 44100 || n == 88200 || n == 176400)
-        e.cabinetIr = cabinetTable(cabinet, false).data();
-    else if (n == 48000 || n == 96000 || n == 192000)
-        e.cabinetIr = cabinetTable(cabinet, true).data();
+    if (const SupportedRate* r = supportedRate(n))
+        e.cabinetIr = cabinetTable(static_cast<int>(c), r->family48k).data();
     e.cabinetHistory.fill(0.0);
     e.cabinetWriteIndex = 0;
 }

@@ -1,8 +1,9 @@
 // Loudspeaker-cabinet selection and convolution.
 //
-// The convolution always runs at 44.1 or 48 kHz: inline in the per-sample
-// chain at those host rates, and as a post-pass over the block at 2x and 4x
-// the rate, through the engine's cabinetResampler.
+// The convolution always runs at 44.1 or 48 kHz: at those host rates on
+// the chain's output as it comes (runChain's cabinet queue), and at 2x and
+// 4x the rate as a post-pass over the block, through the engine's
+// cabinetResampler.
 #pragma once
 
 #include <algorithm>

@@ -9,9 +9,11 @@
 namespace korvane {
 
 inline constexpr int kCabinetCount = 7;
-inline constexpr int kCabinetTableTaps = 512;
+// The length of every response, and so of the engine's history ring
+// (PreampEngine::cabinetHistory), which must hold a whole response.
+inline constexpr int kCabinetTaps = 512;
 
-using CabinetTable = std::array<double, kCabinetTableTaps>;
+using CabinetTable = std::array<double, kCabinetTaps>;
 
 // Stored from cabinet 7 down to cabinet 1, the 48 kHz table of each cabinet
 // before its 44.1 kHz table.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "engine/preamp_engine.h"
 
 namespace korvane {
 
@@ -35,9 +34,6 @@ double dbToGain(double gainDb)
     const double g = gainDb > kMaxSectionDb ? kMaxSectionDb : (gainDb < -kMaxSectionDb ? -kMaxSectionDb : gainDb);
     return std::pow(10.0, 0.05 * g);
 }
-
-// Parameter copies are 32-bit; every design works on their 64-bit widening.
-double param(const PreampEngine& e, int index) { return static_cast<double>(e.params[index]); }
 
 } // namespace
 
@@ -74,44 +70,32 @@ PeakCoefs designPeak(double gainDb, double q, double f, double fs)
     return {(0.5 - beta) * 0.5, beta, gamma, mu};
 }
 
-void updateFixedFilters(PreampEngine& e)
+namespace {
+
+// z^-1 on the unit circle at f.
+std::complex<double> delayAt(double f, double fs)
 {
-    e.dcBlockCoef = designOnePole(1.0, e.sampleRate);
-    e.interstage1Coef = designOnePole(135.46, e.overRate);
-    e.interstage2Coef = designOnePole(89.84, e.overRate);
+    return std::polar(1.0, -kTwoPi * f / fs);
 }
 
-void updateThump(PreampEngine& e)
+} // namespace
+
+std::complex<double> lowShelfResponse(const ShelfCoefs& c, double f, double fs)
 {
-    e.thumpCoef = designOnePole(param(e, kParamThump) * 950.0 + 50.0, e.overRate);
+    const std::complex<double> z1 = delayAt(f, fs);
+    return 1.0 + (c.mu - 1.0) * c.a0 * (1.0 + z1) / (1.0 - c.gamma * z1);
 }
 
-void updateBass(PreampEngine& e)
+std::complex<double> highShelfResponse(const ShelfCoefs& c, double f, double fs)
 {
-    const double p = param(e, kParamBass);
-    const ShelfCoefs s = designLowShelf((p - 0.5) * 2.0 * 16.0,
-                                       400.0 - std::fabs((p - 0.5) * 2.0) * 200.0, e.sampleRate);
-    e.bassA0 = s.a0;
-    e.bassGamma = s.gamma;
-    e.bassMu = s.mu;
+    const std::complex<double> z1 = delayAt(f, fs);
+    return 1.0 + (c.mu - 1.0) * c.a0 * (1.0 - z1) / (1.0 - c.gamma * z1);
 }
 
-void updateMiddle(PreampEngine& e)
+std::complex<double> peakResponse(const PeakCoefs& c, double f, double fs)
 {
-    const double p = param(e, kParamMiddle);
-    const PeakCoefs c = designPeak((p - 0.5) * 2.0 * 10.0,
-                                   std::fabs((p - 0.5) * 2.0) * 0.3645 + 0.231, 700.0, e.sampleRate);
-    publishMiddle(e, c);
-}
-
-void updateTreble(PreampEngine& e)
-{
-    const double p = param(e, kParamTreble);
-    const ShelfCoefs s = designHighShelf((p - 0.5) * 2.0 * 10.0,
-                                         std::fabs((p - 0.5) * 2.0) * 2000.0 + 700.0, e.sampleRate);
-    e.trebleA0 = s.a0;
-    e.trebleGamma = s.gamma;
-    e.trebleMu = s.mu;
+    const std::complex<double> z1 = delayAt(f, fs);
+    return 1.0 + (c.mu - 1.0) * 2.0 * c.a0 * (1.0 - z1 * z1) / (1.0 - 2.0 * c.gamma * z1 + 2.0 * c.beta * z1 * z1);
 }
 
 } // namespace korvane

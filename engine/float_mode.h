@@ -11,7 +11,7 @@
 // floats).
 //
 // Denormals are flushed as well. The 1e-16 offsets keep most recursive
-// states away from denormal numbers, but not all: the base voicing's hard
+// states away from denormal numbers, but not all: Korvane's hard
 // clippers round a near-silent signal to exact zeros, and allpass and
 // high-pass states fed with zeros decay into the denormal range, where each
 // operation costs many times more. A processor then gets slower on silence

@@ -2,18 +2,17 @@
 //
 // Each 2x stage is a pair of allpass branches (one multiply per section).
 // One object carries the states of both directions, so a single resampler
-// serves as the up/down pair around one nonlinear section.
+// serves as the up/down pair around one nonlinear section. The plain
+// definition, one sample at a time, is in plain_chain.h (upsampleAny,
+// downsampleAny); the block forms here give the same bits.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/lanes.h"
-
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#endif
 
 namespace korvane {
 
@@ -64,9 +63,10 @@ void configure(HalfbandResampler& r, int32_t factor);
 // Clears every state and working buffer; coefficients and factor stay.
 void clear(HalfbandResampler& r);
 
-// First-order allpass (c + z^-1) / (1 + c z^-1) with a single multiply.
+// First-order allpass (c + z^-1) / (1 + c z^-1) with a single multiply,
+// on one value or on lanes of independent ones.
 template <class T>
-inline T allpassStep(T c, T& s, T x)
+[[gnu::always_inline]] inline T allpassStep(T c, T& s, T x)
 {
     const T v = (s - x) * c;
     const T y = s - v;
@@ -74,278 +74,365 @@ inline T allpassStep(T c, T& s, T x)
     return y;
 }
 
-template <int N>
-inline double branchPass(const std::array<double, N>& c, std::array<double, N>& s, double x)
+// The lanes of S signals' branches: [even, odd] for one signal, [a even,
+// a odd, b even, b odd] for two.
+template <int S>
+struct BranchLanesOf;
+template <>
+struct BranchLanesOf<1> {
+    using type = Lanes2;
+};
+template <>
+struct BranchLanesOf<2> {
+    using type = Lanes4;
+};
+
+// S signals' pointers (or values), one per signal.
+template <int S>
+using PerSignal = std::array<double*, S>;
+template <int S>
+using ConstPerSignal = std::array<const double*, S>;
+
+template <int S, class P>
+[[gnu::always_inline]] inline std::array<P, S> advanced(const std::array<P, S>& p, int32_t by)
 {
-    for (int k = 0; k < N; ++k)
-        x = allpassStep<double>(c[k], s[k], x);
-    return x;
+    std::array<P, S> q;
+    for (int s = 0; s < S; ++s)
+        q[s] = p[s] + by;
+    return q;
 }
 
-// One low-rate sample in, two high-rate samples out (earlier first).
-template <int N>
-inline void interpolate(HalfbandStage<N>& st, double x, double* out)
-{
-    const double y = allpassStep<double>(st.phaseCoef, st.phaseState, x);
-    out[0] = branchPass<N>(st.evenCoefs, st.upEvenState, y);
-    out[1] = branchPass<N>(st.oddCoefs, st.upOddState, y);
-}
-
-// Two high-rate samples in (x0 earlier), one low-rate sample out.
-template <int N>
-inline double decimate(HalfbandStage<N>& st, double x0, double x1)
-{
-    const double e = branchPass<N>(st.evenCoefs, st.downEvenState, x1);
-    const double o = branchPass<N>(st.oddCoefs, st.downOddState, x0);
-    return (e + o) * 0.5;
-}
-
-// Factor as a compile-time constant, so the chain's inner loops unroll.
-template <int F>
-inline void upsample(HalfbandResampler& r, double x, double* out)
-{
-    static_assert(F == 2 || F == 4 || F == 8);
-    if constexpr (F == 2) {
-        interpolate(r.stage1, x, out);
-    } else if constexpr (F == 4) {
-        interpolate(r.stage1, x, r.pair.data());
-        interpolate(r.stage2, r.pair[0], out);
-        interpolate(r.stage2, r.pair[1], out + 2);
-    } else {
-        interpolate(r.stage1, x, r.pair.data());
-        interpolate(r.stage2, r.pair[0], r.quad.data());
-        interpolate(r.stage2, r.pair[1], r.quad.data() + 2);
-        for (int j = 0; j < 4; ++j)
-            interpolate(r.stage3, r.quad[j], out + 2 * j);
-    }
-}
-
-template <int F>
-inline double downsample(HalfbandResampler& r, const double* in)
-{
-    static_assert(F == 2 || F == 4 || F == 8);
-    if constexpr (F == 2) {
-        return decimate(r.stage1, in[0], in[1]);
-    } else if constexpr (F == 4) {
-        r.pair[0] = decimate(r.stage2, in[0], in[1]);
-        r.pair[1] = decimate(r.stage2, in[2], in[3]);
-        return decimate(r.stage1, r.pair[0], r.pair[1]);
-    } else {
-        for (int j = 0; j < 4; ++j)
-            r.quad[j] = decimate(r.stage3, in[2 * j], in[2 * j + 1]);
-        r.pair[0] = decimate(r.stage2, r.quad[0], r.quad[1]);
-        r.pair[1] = decimate(r.stage2, r.quad[2], r.quad[3]);
-        return decimate(r.stage1, r.pair[0], r.pair[1]);
-    }
-}
-
-// A stage's working copy for the block forms below. Its even and odd
-// branches are independent, so on SSE2 they share one register: lane 0
-// carries the even branch, lane 1 the odd one, and each section step is one
-// packed subtract, multiply, subtract, subtract, exactly the scalar
-// operations side by side.
-#if defined(__SSE2__) || defined(_M_X64)
-template <int N>
+// One halfband stage in one direction, for S signals (1 or 2) that have
+// the same coefficients and their own states. A signal's even and odd
+// branches are independent, and so are the signals: every section step
+// takes all of them side by side in one lane vector, one subtract,
+// multiply, subtract, subtract, which is allpassStep on each lane alone.
+// The lanes are two doubles for one signal (one SSE2 register) and four for
+// two (one AVX register, or two SSE2 ones). The states live here for a run
+// and go back to the stages at its end.
+template <int N, int S>
 class StageLanes {
 public:
+    using Lanes = typename BranchLanesOf<S>::type;
+    using Stages = std::array<HalfbandStage<N>*, S>;
+
     // Only the states of the direction in use are loaded, which keeps a
     // stage's whole working set in registers.
-    StageLanes(const HalfbandStage<N>& st, bool upward)
-        : phaseCoef(st.phaseCoef), phaseState(st.phaseState)
+    [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(st[0]->phaseCoef)
     {
-        const auto& even = upward ? st.upEvenState : st.downEvenState;
-        const auto& odd = upward ? st.upOddState : st.downOddState;
-        for (int k = 0; k < N; ++k) {
-            coef[k] = _mm_set_pd(st.oddCoefs[k], st.evenCoefs[k]);
-            state[k] = _mm_set_pd(odd[k], even[k]);
+        for (int s = 0; s < S; ++s) {
+            const HalfbandStage<N>& t = *st[s];
+            const auto& even = upward ? t.upEvenState : t.downEvenState;
+            const auto& odd = upward ? t.upOddState : t.downOddState;
+            phaseState[s] = t.phaseState;
+            for (int k = 0; k < N; ++k) {
+                coef[k][2 * s] = st[0]->evenCoefs[k];
+                coef[k][2 * s + 1] = st[0]->oddCoefs[k];
+                state[k][2 * s] = even[k];
+                state[k][2 * s + 1] = odd[k];
+            }
         }
     }
 
-    void storeStates(HalfbandStage<N>& st, bool upward) const
+    [[gnu::always_inline]] void storeStates(const Stages& st, bool upward) const
     {
-        auto& even = upward ? st.upEvenState : st.downEvenState;
-        auto& odd = upward ? st.upOddState : st.downOddState;
-        if (upward)
-            st.phaseState = phaseState;
-        for (int k = 0; k < N; ++k) {
-            even[k] = _mm_cvtsd_f64(state[k]);
-            odd[k] = _mm_cvtsd_f64(_mm_unpackhi_pd(state[k], state[k]));
+        for (int s = 0; s < S; ++s) {
+            HalfbandStage<N>& t = *st[s];
+            auto& even = upward ? t.upEvenState : t.downEvenState;
+            auto& odd = upward ? t.upOddState : t.downOddState;
+            if (upward)
+                t.phaseState = phaseState[s];
+            for (int k = 0; k < N; ++k) {
+                even[k] = state[k][2 * s];
+                odd[k] = state[k][2 * s + 1];
+            }
         }
     }
 
-    void interpolate(double x, double* out)
+    // Each signal's x[s] in, its two high-rate samples to out[s][0..1]
+    // (the even branch's, the earlier, first).
+    [[gnu::always_inline]] void interpolate(const std::array<double, S>& x, const PerSignal<S>& out)
     {
-        __m128d v = _mm_set1_pd(allpassStep<double>(phaseCoef, phaseState, x));
+        double y[S];
+        for (int s = 0; s < S; ++s)
+            y[s] = allpassStep(phaseCoef, phaseState[s], x[s]);
+        Lanes v = lanes([&](int lane) { return y[lane / 2]; });
         for (int k = 0; k < N; ++k)
-            v = step(coef[k], state[k], v);
-        _mm_storeu_pd(out, v);  // even (earlier) sample first
+            v = allpassStep(coef[k], state[k], v);
+        // Each signal's two lanes, stored whole.
+        if constexpr (S == 1) {
+            std::memcpy(out[0], &v, sizeof(Lanes2));
+        } else {
+            const Lanes2 a = __builtin_shufflevector(v, v, 0, 1);
+            const Lanes2 b = __builtin_shufflevector(v, v, 2, 3);
+            std::memcpy(out[0], &a, sizeof(Lanes2));
+            std::memcpy(out[1], &b, sizeof(Lanes2));
+        }
     }
 
-    double decimate(double x0, double x1)
+    // Each signal's two high-rate samples in[s][0..1] in (in[s][0] the
+    // earlier), its low-rate sample out.
+    [[gnu::always_inline]] std::array<double, S> decimate(const ConstPerSignal<S>& in)
     {
-        __m128d v = _mm_set_pd(x0, x1);  // the even branch takes the later sample
+        // The even branch (even lanes) takes the later sample: each
+        // signal's pair, loaded whole, with its two values swapped.
+        Lanes2 pairs[S];
+        for (int s = 0; s < S; ++s)
+            std::memcpy(&pairs[s], in[s], sizeof(Lanes2));
+        Lanes v;
+        if constexpr (S == 1)
+            v = __builtin_shufflevector(pairs[0], pairs[0], 1, 0);
+        else
+            v = __builtin_shufflevector(pairs[0], pairs[1], 1, 0, 3, 2);
         for (int k = 0; k < N; ++k)
-            v = step(coef[k], state[k], v);
-        return (_mm_cvtsd_f64(v) + _mm_cvtsd_f64(_mm_unpackhi_pd(v, v))) * 0.5;
-    }
-
-private:
-    static __m128d step(__m128d c, __m128d& s, __m128d x)
-    {
-        const __m128d v = _mm_mul_pd(_mm_sub_pd(s, x), c);
-        const __m128d y = _mm_sub_pd(s, v);
-        s = _mm_sub_pd(x, v);
+            v = allpassStep(coef[k], state[k], v);
+        std::array<double, S> y;
+        for (int s = 0; s < S; ++s)
+            y[s] = (v[2 * s] + v[2 * s + 1]) * 0.5;
         return y;
     }
 
-    __m128d coef[N];
-    __m128d state[N];
-    double phaseCoef;
-    double phaseState;
-};
-#else
-template <int N>
-class StageLanes {
-public:
-    StageLanes(const HalfbandStage<N>& st, bool) : s(st) {}
-    void storeStates(HalfbandStage<N>& st, bool) const { st = s; }
-    void interpolate(double x, double* out) { korvane::interpolate(s, x, out); }
-    double decimate(double x0, double x1) { return korvane::decimate(s, x0, x1); }
-
 private:
-    HalfbandStage<N> s;
+    // The lane vector whose lane i is at(i), built in one initialiser.
+    template <class At>
+    [[gnu::always_inline]] static Lanes lanes(const At& at)
+    {
+        if constexpr (S == 1)
+            return Lanes{at(0), at(1)};
+        else
+            return Lanes{at(0), at(1), at(2), at(3)};
+    }
+
+    Lanes coef[N];
+    Lanes state[N];
+    double phaseCoef;
+    double phaseState[S];
 };
-#endif
+
+template <int S>
+[[gnu::always_inline]] inline std::array<double, S> valuesAt(const ConstPerSignal<S>& p, int32_t i)
+{
+    std::array<double, S> x;
+    for (int s = 0; s < S; ++s)
+        x[s] = p[s][i];
+    return x;
+}
+
+template <int S>
+[[gnu::always_inline]] inline ConstPerSignal<S> asConst(const PerSignal<S>& p)
+{
+    ConstPerSignal<S> q;
+    for (int s = 0; s < S; ++s)
+        q[s] = p[s];
+    return q;
+}
+
+// Block forms: one stage over a run of samples, the next stage over all of
+// its outputs, and so on. Each stage still sees its own inputs in time
+// order, so the results are those of the plain chain's sample-by-sample
+// steps; but a stage's sections now form short recurrences that
+// consecutive samples overlap, instead of one long dependency chain per
+// low-rate sample.
+template <int N, int S>
+[[gnu::always_inline]] inline void interpolateRun(StageLanes<N, S>& st, const ConstPerSignal<S>& in,
+                                                  const PerSignal<S>& out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        st.interpolate(valuesAt<S>(in, i), advanced<S>(out, 2 * i));
+}
+
+template <int N, int S>
+[[gnu::always_inline]] inline void decimateRun(StageLanes<N, S>& st, const ConstPerSignal<S>& in,
+                                               const PerSignal<S>& out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const std::array<double, S> y = st.decimate(advanced<S>(in, 2 * i));
+        for (int s = 0; s < S; ++s)
+            out[s][i] = y[s];
+    }
+}
 
 // Where two stages share one loop, the later one runs this many of the
 // earlier one's steps behind, so that consecutive steps of the two
 // recurrences overlap rather than wait on each other (measured best at 3).
 inline constexpr int32_t kFusedStageLag = 3;
 
-// Block forms: one stage over a run of samples, the next stage over all of
-// its outputs, and so on. Each stage still sees its own inputs in time
-// order, so the results are those of the per-sample calls; but a stage's
-// sections now form short recurrences that consecutive samples overlap,
-// instead of one long dependency chain per low-rate sample. The states live
-// in locals for the run.
-template <int N>
-inline void interpolateRun(HalfbandStage<N>& st, const double* in, double* out, int32_t count)
+// Two consecutive stages upward in one loop, the inner one kFusedStageLag
+// steps of the outer one behind: their short states fit the registers
+// together, and their recurrences overlap. The outer stage interpolates
+// in[count] into mid[2 count], the inner one mid into out[4 count].
+template <class Outer, class Inner, int S>
+[[gnu::always_inline]] inline void interpolateFusedRun(Outer& outer, Inner& inner, const ConstPerSignal<S>& in,
+                                                       const PerSignal<S>& mid, const PerSignal<S>& out,
+                                                       int32_t count)
 {
-    StageLanes<N> s(st, true);
-    for (int32_t i = 0; i < count; ++i)
-        s.interpolate(in[i], out + 2 * i);
-    s.storeStates(st, true);
-}
-
-template <int N>
-inline void decimateRun(HalfbandStage<N>& st, const double* in, double* out, int32_t count)
-{
-    StageLanes<N> s(st, false);
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = s.decimate(in[2 * i], in[2 * i + 1]);
-    s.storeStates(st, false);
-}
-
-// Two consecutive stages in one loop, the later one kFusedStageLag steps
-// of the earlier one behind: their short states fit the registers together,
-// and their recurrences then overlap. Upward, the outer stage interpolates
-// in[count] into mid[2 count] and the inner one mid into out[4 count].
-template <int NO, int NI>
-inline void interpolateFusedRun(HalfbandStage<NO>& outerStage, HalfbandStage<NI>& innerStage, const double* in,
-                                double* mid, double* out, int32_t count)
-{
-    StageLanes<NO> outer(outerStage, true);
-    StageLanes<NI> inner(innerStage, true);
+    const ConstPerSignal<S> midIn = asConst<S>(mid);
     for (int32_t i = 0; i < count + kFusedStageLag; ++i) {
         if (i < count)
-            outer.interpolate(in[i], mid + 2 * i);
+            outer.interpolate(valuesAt<S>(in, i), advanced<S>(mid, 2 * i));
         const int32_t k = i - kFusedStageLag;
         if (k >= 0) {
-            inner.interpolate(mid[2 * k], out + 4 * k);
-            inner.interpolate(mid[2 * k + 1], out + 4 * k + 2);
+            inner.interpolate(valuesAt<S>(midIn, 2 * k), advanced<S>(out, 4 * k));
+            inner.interpolate(valuesAt<S>(midIn, 2 * k + 1), advanced<S>(out, 4 * k + 2));
         }
     }
-    outer.storeStates(outerStage, true);
-    inner.storeStates(innerStage, true);
 }
 
 // Downward, the inner stage decimates in[4 count] into mid[2 count] and the
-// outer one mid into out[count].
-template <int NI, int NO>
-inline void decimateFusedRun(HalfbandStage<NI>& innerStage, HalfbandStage<NO>& outerStage, const double* in,
-                             double* mid, double* out, int32_t count)
+// outer one mid into out[count], kFusedStageLag steps behind.
+template <class Inner, class Outer, int S>
+[[gnu::always_inline]] inline void decimateFusedRun(Inner& inner, Outer& outer, const ConstPerSignal<S>& in,
+                                                    const PerSignal<S>& mid, const PerSignal<S>& out, int32_t count)
 {
-    StageLanes<NI> inner(innerStage, false);
-    StageLanes<NO> outer(outerStage, false);
+    const ConstPerSignal<S> midIn = asConst<S>(mid);
     for (int32_t i = 0; i < count + kFusedStageLag; ++i) {
         if (i < count) {
-            mid[2 * i] = inner.decimate(in[4 * i], in[4 * i + 1]);
-            mid[2 * i + 1] = inner.decimate(in[4 * i + 2], in[4 * i + 3]);
+            const std::array<double, S> y0 = inner.decimate(advanced<S>(in, 4 * i));
+            for (int s = 0; s < S; ++s)
+                mid[s][2 * i] = y0[s];
+            const std::array<double, S> y1 = inner.decimate(advanced<S>(in, 4 * i + 2));
+            for (int s = 0; s < S; ++s)
+                mid[s][2 * i + 1] = y1[s];
         }
         const int32_t k = i - kFusedStageLag;
-        if (k >= 0)
-            out[k] = outer.decimate(mid[2 * k], mid[2 * k + 1]);
+        if (k >= 0) {
+            const std::array<double, S> y = outer.decimate(advanced<S>(midIn, 2 * k));
+            for (int s = 0; s < S; ++s)
+                out[s][k] = y[s];
+        }
     }
-    inner.storeStates(innerStage, false);
-    outer.storeStates(outerStage, false);
 }
 
-// in[count] -> out[F * count], stage after stage over the whole run.
-// scratch holds at least 6 * count doubles.
+// S resamplers' stages, and their twice- and four-times-rate signals in
+// scratch (6 S count doubles), for a run of count low-rate samples.
+template <int S>
+struct CascadeOf {
+    std::array<HalfbandStage<5>*, S> stage1;
+    std::array<HalfbandStage<3>*, S> stage2;
+    std::array<HalfbandStage<2>*, S> stage3;
+    PerSignal<S> twice;
+    PerSignal<S> fourTimes;
+
+    [[gnu::always_inline]] CascadeOf(const std::array<HalfbandResampler*, S>& r, int32_t count, double* scratch)
+    {
+        for (int s = 0; s < S; ++s) {
+            stage1[s] = &r[s]->stage1;
+            stage2[s] = &r[s]->stage2;
+            stage3[s] = &r[s]->stage3;
+            twice[s] = scratch + 2 * count * s;
+            fourTimes[s] = scratch + 2 * count * S + 4 * count * s;
+        }
+    }
+
+    // The working buffers pair and quad end as the sample-by-sample forms
+    // leave them: the last twice-rate pair and four-times-rate quad.
+    template <int F>
+    [[gnu::always_inline]] void keepLastBuffers(const std::array<HalfbandResampler*, S>& r, int32_t count) const
+    {
+        const auto last = static_cast<std::size_t>(count);
+        for (int s = 0; s < S; ++s) {
+            if constexpr (F >= 4)
+                r[s]->pair = {twice[s][2 * last - 2], twice[s][2 * last - 1]};
+            if constexpr (F == 8) {
+                for (std::size_t j = 0; j < 4; ++j)
+                    r[s]->quad[j] = fourTimes[s][4 * last - 4 + j];
+            }
+        }
+    }
+};
+
+// S resamplers of factor F, each in[s][count] -> out[s][F count], stage
+// after stage over the whole run (the later two fused). scratch holds at
+// least 6 S count doubles.
+template <int F, int S>
+[[gnu::always_inline]] inline void upsampleRuns(const std::array<HalfbandResampler*, S>& r,
+                                                const ConstPerSignal<S>& in, const PerSignal<S>& out, int32_t count,
+                                                double* scratch)
+{
+    static_assert(F == 2 || F == 4 || F == 8);
+    const CascadeOf<S> c(r, count, scratch);
+    const auto& [st1, st2, st3, twice, fourTimes] = c;
+    if constexpr (F == 2) {
+        StageLanes<5, S> s1(st1, true);
+        interpolateRun<5, S>(s1, in, out, count);
+        s1.storeStates(st1, true);
+    } else if constexpr (F == 4) {
+        StageLanes<5, S> s1(st1, true);
+        StageLanes<3, S> s2(st2, true);
+        interpolateFusedRun<StageLanes<5, S>, StageLanes<3, S>, S>(s1, s2, in, twice, out, count);
+        s1.storeStates(st1, true);
+        s2.storeStates(st2, true);
+    } else {
+        StageLanes<5, S> s1(st1, true);
+        interpolateRun<5, S>(s1, in, twice, count);
+        s1.storeStates(st1, true);
+        StageLanes<3, S> s2(st2, true);
+        StageLanes<2, S> s3(st3, true);
+        interpolateFusedRun<StageLanes<3, S>, StageLanes<2, S>, S>(s2, s3, asConst<S>(twice), fourTimes, out,
+                                                                  2 * count);
+        s2.storeStates(st2, true);
+        s3.storeStates(st3, true);
+    }
+    c.template keepLastBuffers<F>(r, count);
+}
+
+// S resamplers of factor F, each in[s][F count] -> out[s][count], from the
+// innermost stage outwards. scratch holds at least 6 S count doubles.
+template <int F, int S>
+[[gnu::always_inline]] inline void downsampleRuns(const std::array<HalfbandResampler*, S>& r,
+                                                  const ConstPerSignal<S>& in, const PerSignal<S>& out,
+                                                  int32_t count, double* scratch)
+{
+    static_assert(F == 2 || F == 4 || F == 8);
+    const CascadeOf<S> c(r, count, scratch);
+    const auto& [st1, st2, st3, twice, fourTimes] = c;
+    if constexpr (F == 2) {
+        StageLanes<5, S> s1(st1, false);
+        decimateRun<5, S>(s1, in, out, count);
+        s1.storeStates(st1, false);
+    } else if constexpr (F == 4) {
+        StageLanes<3, S> s2(st2, false);
+        StageLanes<5, S> s1(st1, false);
+        decimateFusedRun<StageLanes<3, S>, StageLanes<5, S>, S>(s2, s1, in, twice, out, count);
+        s2.storeStates(st2, false);
+        s1.storeStates(st1, false);
+    } else {
+        StageLanes<2, S> s3(st3, false);
+        StageLanes<3, S> s2(st2, false);
+        decimateFusedRun<StageLanes<2, S>, StageLanes<3, S>, S>(s3, s2, in, fourTimes, twice, 2 * count);
+        s3.storeStates(st3, false);
+        s2.storeStates(st2, false);
+        StageLanes<5, S> s1(st1, false);
+        decimateRun<5, S>(s1, asConst<S>(twice), out, count);
+        s1.storeStates(st1, false);
+    }
+    c.template keepLastBuffers<F>(r, count);
+}
+
+// One resampler: in[count] -> out[F * count]. scratch holds at least
+// 6 * count doubles.
 template <int F>
 inline void upsampleRun(HalfbandResampler& r, const double* in, double* out, int32_t count, double* scratch)
 {
-    static_assert(F == 2 || F == 4 || F == 8);
-    if (count <= 0)
-        return;
-    if constexpr (F == 2) {
-        interpolateRun(r.stage1, in, out, count);
-    } else if constexpr (F == 4) {
-        interpolateFusedRun(r.stage1, r.stage2, in, scratch, out, count);
-        r.pair = {scratch[2 * count - 2], scratch[2 * count - 1]};
-    } else {
-        double* twice = scratch;
-        double* fourTimes = scratch + 2 * count;
-        interpolateRun(r.stage1, in, twice, count);
-        interpolateFusedRun(r.stage2, r.stage3, twice, fourTimes, out, 2 * count);
-        r.pair = {twice[2 * count - 2], twice[2 * count - 1]};
-        for (int j = 0; j < 4; ++j)
-            r.quad[static_cast<std::size_t>(j)] = fourTimes[4 * count - 4 + j];
-    }
+    if (count > 0)
+        upsampleRuns<F, 1>({&r}, {in}, {out}, count, scratch);
 }
 
-// in[F * count] -> out[count], from the innermost stage outwards.
-// scratch holds at least 6 * count doubles.
+// in[F * count] -> out[count]. scratch holds at least 6 * count doubles.
 template <int F>
 inline void downsampleRun(HalfbandResampler& r, const double* in, double* out, int32_t count, double* scratch)
 {
-    static_assert(F == 2 || F == 4 || F == 8);
-    if (count <= 0)
-        return;
-    if constexpr (F == 2) {
-        decimateRun(r.stage1, in, out, count);
-    } else if constexpr (F == 4) {
-        decimateFusedRun(r.stage2, r.stage1, in, scratch, out, count);
-        r.pair = {scratch[2 * count - 2], scratch[2 * count - 1]};
-    } else {
-        double* fourTimes = scratch;
-        double* twice = scratch + 4 * count;
-        decimateFusedRun(r.stage3, r.stage2, in, fourTimes, twice, 2 * count);
-        decimateRun(r.stage1, twice, out, count);
-        for (int j = 0; j < 4; ++j)
-            r.quad[static_cast<std::size_t>(j)] = fourTimes[4 * count - 4 + j];
-        r.pair = {twice[2 * count - 2], twice[2 * count - 1]};
-    }
+    if (count > 0)
+        downsampleRuns<F, 1>({&r}, {in}, {out}, count, scratch);
 }
 
 // Two resamplers of the same factor over runs of the same length, stepped
 // together: the chain pairs the preamplifier's converter on one run with the
 // power stage's on the run before, two independent signals. Each section
-// step then carries four lanes (both branches of both signals), which one
-// AVX register or two SSE2 ones take per instruction, and the two
+// step then carries four lanes (both branches of both signals), and the two
 // recurrences hide each other's latency. Results are those of upsampleRun
-// and downsampleRun on each resampler. scratch holds at least 12 * count
-// doubles.
+// and downsampleRun on each resampler. Dispatched to the widest vector
+// unit. scratch holds at least 12 * count doubles.
 template <int F>
 void upsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA, HalfbandResampler& rb,
                      const double* inB, double* outB, int32_t count, double* scratch);
@@ -353,8 +440,9 @@ template <int F>
 void downsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA, HalfbandResampler& rb,
                        const double* inB, double* outB, int32_t count, double* scratch);
 
-// Run-time factor, for callers outside the per-sample hot loops. Factors
-// other than 2, 4 and 8 leave the output untouched and return 0.
+// One sample at a time with a run-time factor (the block forms over a run
+// of one), for tests. Factors other than 2, 4 and 8 leave the output
+// untouched and return 0.
 void upsample(HalfbandResampler& r, double x, double* out);
 double downsample(HalfbandResampler& r, const double* in);
 

@@ -5,46 +5,108 @@
 #include "engine/cabinet.h"
 #include "engine/filter_design.h"
 #include "engine/float_mode.h"
+#include "engine/rates.h"
 #include "engine/shaping.h"
 
 namespace korvane {
 
 namespace {
 
-struct RateFactors {
-    int32_t over;
-    int32_t cabinet;
-};
-
-// Only the six rates whose oversampled rate lands on 352.8 or 384 kHz are
-// supported: the halfband cascades and the cabinet responses are designed
-// for exactly those.
-bool factorsForRate(float rate, RateFactors& out)
+// The table entry of the host rate's integer part (the rate a host
+// reports as 44100.5 runs as 44100); nullptr for unsupported rates.
+const SupportedRate* supportedRateOf(float rate)
 {
     // Reject NaN, infinities, negatives and values no int can hold before
     // truncating; the conversion would be undefined otherwise.
     if (!(rate >= 0.0f && rate < 2147483648.0f))
-        return false;
-    switch (static_cast<int32_t>(rate)) {
-    case 44100:
-    case 48000: out = {8, 1}; return true;
-    case 88200:
-    case 96000: out = {4, 2}; return true;
-    case 176400:
-    case 192000: out = {2, 4}; return true;
-    default: return false;
-    }
+        return nullptr;
+    return supportedRate(static_cast<int32_t>(rate));
 }
+
+// Parameter copies are 32-bit; every design works on their 64-bit widening.
+double param(const PreampEngine& e, int index) { return static_cast<double>(e.params[index]); }
+
+// Input Sensitivity: 0.5, the default, is unity gain.
+constexpr double kInputSensitivityGain = 2.0;
+// The clean channel skips the lead's two middle stages; its drive is this
+// share of the lead's, and its output gain ten times the lead's, so that the
+// two channels come out at similar levels.
+constexpr double kCleanDriveShare = 0.4;
+constexpr double kLeadOutputGain = 0.032;
+constexpr double kCleanOutputGain = 0.32;
 
 double preampGainFor(double drive, bool lead)
 {
     const double g = drive * drive + kEpsilon;
-    return lead ? g : g * 0.4;
+    return lead ? g : g * kCleanDriveShare;
 }
 
 double outputGainFor(double volume, bool lead)
 {
-    return (volume * volume + kEpsilon) * (lead ? 0.032 : 0.32);
+    return (volume * volume + kEpsilon) * (lead ? kLeadOutputGain : kCleanOutputGain);
+}
+
+// The fixed corners: the three DC blockers at the host rate, and the
+// preamplifier's coupling sections between stages 2 and 3 and after stage 3
+// at the oversampled rate, where the voicing places them.
+constexpr double kDcBlockerHz = 1.0;
+constexpr double kInterstage1Hz = 135.46;
+constexpr double kInterstage2Hz = 89.84;
+// Thump: the corner of the high-pass after stage 1, swept from 50 Hz
+// (most low end) to 1000 Hz by the knob.
+constexpr double kThumpLowestHz = 50.0;
+constexpr double kThumpSpanHz = 950.0;
+// The tone stack's ranges at the ends of each knob; at 0.5 a section is
+// flat. Cut or boost in dB, and a corner (or Q) that moves with the amount.
+constexpr double kBassRangeDb = 16.0;
+constexpr double kBassFlatHz = 400.0;      // corner at no cut or boost
+constexpr double kBassSweepHz = 200.0;     // how far it falls at full cut or boost
+constexpr double kMiddleRangeDb = 10.0;
+constexpr double kMiddleHz = 700.0;
+constexpr double kMiddleFlatQ = 0.231;     // Q near flat
+constexpr double kMiddleSweepQ = 0.3645;   // added at full cut or boost
+constexpr double kTrebleRangeDb = 10.0;
+constexpr double kTrebleFlatHz = 700.0;
+constexpr double kTrebleSweepHz = 2000.0;  // how far it rises at full cut or boost
+
+void updateFixedFilters(PreampEngine& e)
+{
+    e.dcBlockCoef = designOnePole(kDcBlockerHz, e.sampleRate);
+    e.interstage1Coef = designOnePole(kInterstage1Hz, e.overRate);
+    e.interstage2Coef = designOnePole(kInterstage2Hz, e.overRate);
+}
+
+void updateThump(PreampEngine& e)
+{
+    e.thumpCoef = designOnePole(param(e, kParamThump) * kThumpSpanHz + kThumpLowestHz, e.overRate);
+}
+
+void updateBass(PreampEngine& e)
+{
+    const double p = param(e, kParamBass);
+    const ShelfCoefs s = designLowShelf((p - 0.5) * 2.0 * kBassRangeDb,
+                                        kBassFlatHz - std::fabs((p - 0.5) * 2.0) * kBassSweepHz, e.sampleRate);
+    e.bassA0 = s.a0;
+    e.bassGamma = s.gamma;
+    e.bassMu = s.mu;
+}
+
+void updateMiddle(PreampEngine& e)
+{
+    const double p = param(e, kParamMiddle);
+    const PeakCoefs c = designPeak((p - 0.5) * 2.0 * kMiddleRangeDb,
+                                   std::fabs((p - 0.5) * 2.0) * kMiddleSweepQ + kMiddleFlatQ, kMiddleHz, e.sampleRate);
+    publishMiddle(e, c);
+}
+
+void updateTreble(PreampEngine& e)
+{
+    const double p = param(e, kParamTreble);
+    const ShelfCoefs s = designHighShelf((p - 0.5) * 2.0 * kTrebleRangeDb,
+                                         std::fabs((p - 0.5) * 2.0) * kTrebleSweepHz + kTrebleFlatHz, e.sampleRate);
+    e.trebleA0 = s.a0;
+    e.trebleGamma = s.gamma;
+    e.trebleMu = s.mu;
 }
 
 } // namespace
@@ -53,14 +115,14 @@ void setSampleRate(PreampEngine& e, float rate)
 {
     const EngineFloatMode floatMode;
     e.sampleRate = static_cast<double>(rate);
-    RateFactors f{};
-    if (!factorsForRate(rate, f)) {
+    const SupportedRate* f = supportedRateOf(rate);
+    if (f == nullptr) {
         e.rateUnsupported = true;
         return;
     }
     e.rateUnsupported = false;
-    e.overFactor = f.over;
-    e.cabinetFactor = f.cabinet;
+    e.overFactor = f->overFactor;
+    e.cabinetFactor = f->cabinetFactor;
     configure(e.preampResampler, e.overFactor);
     configure(e.powerResampler, e.overFactor);
     configure(e.cabinetResampler, e.cabinetFactor);
@@ -95,7 +157,7 @@ void setParameter(PreampEngine& e, uint32_t index, float value)
         e.outputGain = outputGainFor(e.params[kParamOutputVolume], lead);
         return;
     }
-    case kParamInputSensitivity: e.inputGain = 2.0 * (v + kEpsilon); return;
+    case kParamInputSensitivity: e.inputGain = kInputSensitivityGain * (v + kEpsilon); return;
     case kParamThump: updateThump(e); return;
     case kParamPreampDrive: e.preampGain = preampGainFor(v, e.leadChannel); return;
     case kParamBass: updateBass(e); return;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/cabinet_tables.h"
 #include "engine/coefficients.h"
 #include "engine/halfband.h"
 
@@ -31,8 +32,6 @@ enum ParamIndex : int32_t {
 
 inline constexpr std::array<float, kNumParams> kDefaultParams{1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
                                                               0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
-
-inline constexpr int kCabinetTaps = 512;
 
 struct PreampEngine {
     double inputDcState = 0.0;
@@ -84,9 +83,9 @@ struct PreampEngine {
 };
 
 // Picks the oversampling and cabinet factors for the rate, redesigns every
-// coefficient and clears all signal memory. Rates other than 44100, 48000,
-// 88200, 96000, 176400 and 192000 Hz (compared on the integer part) put the
-// engine into pass-through and change nothing else.
+// coefficient and clears all signal memory. Rates not in kSupportedRates
+// (rates.h; compared on the integer part) put the engine into pass-through
+// and change nothing else.
 void setSampleRate(PreampEngine& e, float rate);
 // Stores the copy and recomputes what depends on it; indices above 10 are ignored.
 void setParameter(PreampEngine& e, uint32_t index, float value);

@@ -1,5 +1,5 @@
 // The preamplifier over a run of oversampled samples. Included only where a
-// deliverable instantiates its own voicing, so that each plug-in carries
+// plug-in instantiates its own voicing, so that each plug-in carries
 // exactly one.
 #pragma once
 

@@ -1,10 +1,25 @@
 // processBlock: one block of the mono amplifier chain, in the 32-bit and the
 // 64-bit form, written once over the sample type.
 //
-// Signal order: input DC blocker and gain; up to the oversampled rate;
-// preamplifier voicing; down; DC blocker; Bass, Middle, Treble; power drive;
-// up; power saturation; down; output DC blocker; cabinet; output gain. At
-// 2x and 4x the cabinet rate the cabinet runs after the gain, over the block.
+// The plain definition of the chain, one sample at a time, is
+// engine/plain_chain.h; read it first. This file computes the same bits
+// faster. Where each plain section is computed here:
+//
+//   plain section     fast form                                 file
+//   inputSection      HostRateSections::input (+ sanitizeInput)  signal_chain.h
+//   preampSection     upsampleRunPair / upsampleRun             halfband.h, .cpp
+//                     preampRun<V> (PreampStages<V>)            preamp_stage_loops.h,
+//                                                               preamp_voicing.h
+//                     downsampleRunPair / downsampleRun         halfband.h, .cpp
+//   toneSection       HostRateSections::tone                    signal_chain.h
+//   powerSection      the same converters; powerStageRun        halfband.h, signal_chain.cpp
+//   outputSection     HostRateSections::output; convolveBlock   signal_chain.h, cabinet.cpp
+//                     (44.1/48 kHz); Output Volume in runChain
+//   cabinetPostPass   cabinetPostPass<F>                        cabinet.h
+//
+// runChain takes a block through these as a two-stage pipeline over runs
+// of samples; processBlock cuts long blocks into pieces and runs the
+// cabinet's post-pass.
 #pragma once
 
 #include <algorithm>
@@ -77,13 +92,13 @@ public:
         e.trebleState = {tx1, th1};
     }
 
-    // Input DC blocker and gain.
+    // plain::inputSection, on a sanitised input.
     double input(double x)
     {
         return (onePoleHighPass(dcCoef, inputDc, sanitizeInput(x) + kEpsilon) + kEpsilon) * inputGain;
     }
 
-    // DC blocker, Bass, Middle, Treble and the power drive.
+    // plain::toneSection: DC blocker, Bass, Middle, Treble, the power drive.
     double tone(double x)
     {
         const double b = onePoleHighPass(dcCoef, toneDc, x) + kEpsilon;
@@ -110,36 +125,41 @@ public:
         return (m + trebleShelf * h) * powerGain;
     }
 
-    // Output DC blocker.
+    // The output DC blocker of plain::outputSection.
     double output(double x) { return onePoleHighPass(dcCoef, outputDc, x) + kEpsilon; }
 
-    // The end of a pipeline step and the start of the next: the back's
-    // output DC blocker, the front's tone stack and the next front's input,
-    // each over n samples (any of them may be absent, with a count of 0).
-    // With equal counts they go in one loop: three independent recurrences
-    // whose latencies then overlap.
+    // The host-rate work between two pipeline steps (see runChain), each
+    // part on its own run:
+    // - the output DC blocker on powerHalf (a run back from the power
+    //   stage) into toCabinet;
+    // - the tone stack on preampHalf (a run back from the preamplifier)
+    //   into powerHalf: that run goes to the power stage next;
+    // - the input section on the block's next run, in, into preampHalf:
+    //   that run goes to the preamplifier next.
+    // Any part may be absent, with a count of 0. With equal counts the three
+    // go in one loop: independent recurrences whose latencies overlap.
     template <class Sample>
-    void stepEdges(double* back, double* toBack, int32_t backCount, double* front, int32_t frontCount,
-                   const Sample* in, double* nextFront, int32_t nextCount)
+    void betweenSteps(double* powerHalf, int32_t powerCount, double* toCabinet, double* preampHalf,
+                      int32_t preampCount, const Sample* in, int32_t nextCount)
     {
-        // back[] is read before toBack may overwrite it (the same buffer).
-        if (backCount == frontCount && frontCount == nextCount) {
-            for (int32_t i = 0; i < frontCount; ++i) {
-                const double o = output(back[i]);
-                const double t = tone(front[i]);
+        // Each element is read before the same element is overwritten.
+        if (powerCount == preampCount && preampCount == nextCount) {
+            for (int32_t i = 0; i < preampCount; ++i) {
+                const double o = output(powerHalf[i]);
+                const double t = tone(preampHalf[i]);
                 const double x = input(static_cast<double>(in[i]));
-                toBack[i] = o;
-                back[i] = t;
-                nextFront[i] = x;
+                toCabinet[i] = o;
+                powerHalf[i] = t;
+                preampHalf[i] = x;
             }
             return;
         }
-        for (int32_t i = 0; i < backCount; ++i)
-            toBack[i] = output(back[i]);
-        for (int32_t i = 0; i < frontCount; ++i)
-            back[i] = tone(front[i]);
+        for (int32_t i = 0; i < powerCount; ++i)
+            toCabinet[i] = output(powerHalf[i]);
+        for (int32_t i = 0; i < preampCount; ++i)
+            powerHalf[i] = tone(preampHalf[i]);
         for (int32_t i = 0; i < nextCount; ++i)
-            nextFront[i] = input(static_cast<double>(in[i]));
+            preampHalf[i] = input(static_cast<double>(in[i]));
     }
 
 private:
@@ -153,14 +173,15 @@ private:
 };
 
 // The block goes through the chain in runs, as a two-stage pipeline: step r
-// takes run r from the input through the preamplifier to the tone stack
-// (the front), and run r - 1 from the power stage to the output (the back).
-// The two halves of a step are independent, so their converters, which are
-// most of the work, run paired (upsampleRunPair). Each stage still sees its
-// own values in time order, so the results are those of taking every
-// sample through the whole chain in turn. Runs of at most kStageRun keep
-// the buffers small; a block of more than a few samples is cut into at
-// least two runs so that short blocks pair as well.
+// takes run r from the input section through the preamplifier to the tone
+// stack (the preamplifier half), and run r - 1 from the power stage to the
+// output (the power half). The two halves of a step are independent, so
+// their converters, which are most of the work, run paired
+// (upsampleRunPair). Each stage still sees its own values in time order, so
+// the results are those of taking every sample through the whole chain in
+// turn (plain_chain.h). Runs of at most kStageRun keep the buffers small; a
+// block of more than a few samples is cut into at least two runs so that
+// short blocks pair as well.
 template <Voicing V, class Sample, int N>
 void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t frames, uint32_t cabinet,
               const PeakCoefs& mid)
@@ -178,54 +199,57 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
         runs = 2;
     const int32_t runLength = runs > 0 ? (frames + runs - 1) / runs : 0;
 
-    double front[kStageRun] = {};  // the front's host-rate samples
-    double back[kStageRun] = {};   // the back's: the tone stack's output of the run before
-    double frontOver[N * kStageRun];
-    double backOver[N * kStageRun];
+    // Host-rate samples of the run in each half: the preamplifier half's
+    // go input section -> preamplifier -> tone stack, after which they are
+    // the power half's, which go power stage -> output DC blocker.
+    double preampHalf[kStageRun] = {};
+    double powerHalf[kStageRun] = {};
+    double preampOver[N * kStageRun];  // the same runs at the oversampled rate
+    double powerOver[N * kStageRun];
     double scratch[12 * kStageRun];
     // Output DC blocker results wait here for the cabinet, which runs best
-    // over long stretches.
-    double q[kCabinetChunk];
+    // over long stretches, and for the Output Volume gain.
+    double cabinetQueue[kCabinetChunk];
     int32_t queued = 0;
     int32_t queuedStart = 0;
     const auto flush = [&] {
         if (inlineCabinet)
-            convolveBlock(e, q, queued);
+            convolveBlock(e, cabinetQueue, queued);
         for (int32_t i = 0; i < queued; ++i)
-            output[queuedStart + i] = static_cast<Sample>(q[i] * outputGain);
+            output[queuedStart + i] = static_cast<Sample>(cabinetQueue[i] * outputGain);
         queuedStart += queued;
         queued = 0;
     };
 
-    const auto frontCount = [&](int32_t r) { return r < runs ? std::min(runLength, frames - r * runLength) : 0; };
-    host.stepEdges(back, q, 0, front, 0, input, front, frontCount(0));
+    const auto runCount = [&](int32_t r) { return r < runs ? std::min(runLength, frames - r * runLength) : 0; };
+    host.betweenSteps(powerHalf, 0, cabinetQueue, preampHalf, 0, input, runCount(0));
     for (int32_t r = 0; r <= runs; ++r) {
-        const int32_t frontN = frontCount(r);
-        const int32_t backN = r > 0 ? frontCount(r - 1) : 0;
-        if (frontN == backN) {
-            upsampleRunPair<N>(e.preampResampler, front, frontOver, e.powerResampler, back, backOver, frontN,
-                               scratch);
+        const int32_t preampN = runCount(r);
+        const int32_t powerN = r > 0 ? runCount(r - 1) : 0;
+        if (preampN == powerN) {
+            upsampleRunPair<N>(e.preampResampler, preampHalf, preampOver, e.powerResampler, powerHalf, powerOver,
+                               preampN, scratch);
         } else {
-            upsampleRun<N>(e.preampResampler, front, frontOver, frontN, scratch);
-            upsampleRun<N>(e.powerResampler, back, backOver, backN, scratch);
+            upsampleRun<N>(e.preampResampler, preampHalf, preampOver, preampN, scratch);
+            upsampleRun<N>(e.powerResampler, powerHalf, powerOver, powerN, scratch);
         }
-        if (frontN > 0)
-            preampRun<V>(pre, controls, frontOver, N * frontN);
-        powerStageRun(backOver, N * backN);
-        if (frontN == backN) {
-            downsampleRunPair<N>(e.preampResampler, frontOver, front, e.powerResampler, backOver, back, frontN,
-                                 scratch);
+        if (preampN > 0)
+            preampRun<V>(pre, controls, preampOver, N * preampN);
+        powerStageRun(powerOver, N * powerN);
+        if (preampN == powerN) {
+            downsampleRunPair<N>(e.preampResampler, preampOver, preampHalf, e.powerResampler, powerOver, powerHalf,
+                                 preampN, scratch);
         } else {
-            downsampleRun<N>(e.preampResampler, frontOver, front, frontN, scratch);
-            downsampleRun<N>(e.powerResampler, backOver, back, backN, scratch);
+            downsampleRun<N>(e.preampResampler, preampOver, preampHalf, preampN, scratch);
+            downsampleRun<N>(e.powerResampler, powerOver, powerHalf, powerN, scratch);
         }
 
-        if (queued + backN > kCabinetChunk)
+        if (queued + powerN > kCabinetChunk)
             flush();
-        const int32_t nextN = frontCount(r + 1);
-        host.stepEdges(back, q + queued, backN, front, frontN, input + (nextN > 0 ? (r + 1) * runLength : 0), front,
-                       nextN);
-        queued += backN;
+        const int32_t nextN = runCount(r + 1);
+        host.betweenSteps(powerHalf, powerN, cabinetQueue + queued, preampHalf, preampN,
+                          input + (nextN > 0 ? (r + 1) * runLength : 0), nextN);
+        queued += powerN;
     }
     flush();
 

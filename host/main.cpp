@@ -297,8 +297,8 @@ struct PluginChoice {
             return *path;
         // A preset of one of ours picks the plug-in it was made for.
         if (!voicing && preset)
-            return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(Voicing::base));
-        return defaultPluginPath(voicing.value_or(Voicing::base));
+            return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(Voicing::korvane));
+        return defaultPluginPath(voicing.value_or(Voicing::korvane));
     }
 
     // The chosen plug-in, opened, with the chosen preset applied.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "engine/rates.h"
 #include "host/failure.h"
 #include "host/plugin.h"
 #include "shell/vst2.h"
@@ -20,13 +21,13 @@ struct OurPlugin {
 };
 
 constexpr OurPlugin kOurPlugins[] = {
-    {Voicing::base, fourCharCode("KVN2"), "Korvane", "korvane"},
-    {Voicing::variant, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
+    {Voicing::korvane, fourCharCode("KVN2"), "Korvane", "korvane"},
+    {Voicing::blazewound, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
 };
 
 const OurPlugin& ours(Voicing voicing)
 {
-    return kOurPlugins[voicing == Voicing::base ? 0 : 1];
+    return kOurPlugins[voicing == Voicing::korvane ? 0 : 1];
 }
 
 } // namespace
@@ -58,9 +59,9 @@ std::optional<Voicing> voicingNamed(const std::string& name)
         words += c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // "base" and "variant" are the names the first versions took.
     if (words == "korvane" || words == "base")
-        return Voicing::base;
+        return Voicing::korvane;
     if (words == "blazewound" || words == "korvane blazewound" || words == "variant")
-        return Voicing::variant;
+        return Voicing::blazewound;
     return std::nullopt;
 }
 
@@ -81,7 +82,7 @@ const Places& places()
 
 std::string defaultPluginPath(Voicing voicing)
 {
-    const char* file = voicing == Voicing::base ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
+    const char* file = voicing == Voicing::korvane ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
     const std::filesystem::path path = places().plugins / file;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))
@@ -109,13 +110,22 @@ bool amplifiesAt(double rate)
 
 int cabinetFactor(double rate)
 {
-    if (rate == 44100.0 || rate == 48000.0)
-        return 1;
-    if (rate == 88200.0 || rate == 96000.0)
-        return 2;
-    if (rate == 176400.0 || rate == 192000.0)
-        return 4;
+    // The file's rate is exact; only whole rates of the table are amplified.
+    for (const SupportedRate& r : kSupportedRates)
+        if (rate == static_cast<double>(r.hz))
+            return r.cabinetFactor;
     return 0;
+}
+
+std::string amplifiedRates()
+{
+    std::string text;
+    for (std::size_t i = 0; i < kSupportedRates.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == kSupportedRates.size() ? " or " : ", ";
+        text += std::to_string(kSupportedRates[i].hz);
+    }
+    return text + " Hz";
 }
 
 } // namespace korvane::host

@@ -14,7 +14,7 @@ namespace korvane::host {
 
 class Plugin;
 
-enum class Voicing { base, variant };
+enum class Voicing { korvane, blazewound };
 
 // "korvane" or "blazewound" (or "korvane blazewound"), in any case.
 std::optional<Voicing> voicingNamed(const std::string& name);
@@ -51,7 +51,8 @@ Assignment cabinetAssignment(int number);
 
 // At any other rate the amplifier passes audio through unchanged.
 bool amplifiesAt(double sampleRate);
-constexpr const char* kAmplifiedRates = "44100, 48000, 88200, 96000, 176400 or 192000 Hz";
+// "44100, 48000, ... or 192000 Hz", from the engine's table.
+std::string amplifiedRates();
 
 // The cabinet runs at 44.1/48 kHz; above, blocks must be a multiple of the
 // rate's ratio to it, or the plug-in skips the cabinet for that block.

@@ -267,7 +267,7 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
     const bool ours = isOurPlugin(*plugin);
     if (ours && !amplifiesAt(in.sampleRate()))
         warning(in.name() + " is at " + frequencyText(in.sampleRate()) + ", where " + plugin->effectName() +
-                " passes audio through unchanged; it amplifies at " + kAmplifiedRates +
+                " passes audio through unchanged; it amplifies at " + amplifiedRates() +
                 " (resample first, e.g. sox IN -r 48000 OUT)");
     if (in.channels() > 1 && in.channels() != e.numInputs)
         note(in.name() + " has " + std::to_string(in.channels()) + " channels; mixed to mono for " + result.plugin +

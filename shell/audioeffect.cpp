@@ -77,17 +77,17 @@ void AudioEffect::getProgramName(char* name)
 
 void AudioEffect::getParameterLabel(int32_t, char* label)
 {
-    korvane::copyText(label, "", kVstMaxParamStrLen);
+    korvane::copyText(label, "", korvane::kParamTextCapacity);
 }
 
 void AudioEffect::getParameterDisplay(int32_t, char* text)
 {
-    korvane::copyText(text, "", kVstMaxParamStrLen);
+    korvane::copyText(text, "", korvane::kParamTextCapacity);
 }
 
 void AudioEffect::getParameterName(int32_t, char* text)
 {
-    korvane::copyText(text, "", kVstMaxParamStrLen);
+    korvane::copyText(text, "", korvane::kParamTextCapacity);
 }
 
 void AudioEffect::float2string(float value, char* text, int32_t maxLength)

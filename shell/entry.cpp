@@ -1,6 +1,6 @@
-// The plug-in's exported entry point, compiled into each deliverable with
-// KORVANE_DELIVERABLE naming its identity (kBaseDeliverable or
-// kVariantDeliverable).
+// The plug-in's exported entry point, compiled into each plug-in with
+// KORVANE_PLUGIN_DEFINITION naming its identity (kKorvanePlugin or
+// kBlazewoundPlugin).
 #include <new>
 
 #include "shell/korvane.h"
@@ -10,8 +10,8 @@
 #include "editor/korvane_editor.h"
 #endif
 
-#ifndef KORVANE_DELIVERABLE
-#error "KORVANE_DELIVERABLE must name the deliverable this plug-in is built as"
+#ifndef KORVANE_PLUGIN_DEFINITION
+#error "KORVANE_PLUGIN_DEFINITION must name the definition this plug-in is built from"
 #endif
 
 #if defined(_WIN32)
@@ -29,19 +29,19 @@ namespace {
 
 #if defined(KORVANE_WITH_EDITOR)
 // The plug-in's identity with its editor hook set.
-const korvane::Deliverable& identity()
+const korvane::PluginDefinition& identity()
 {
-    static const korvane::Deliverable withEditor = [] {
-        korvane::Deliverable d = korvane::KORVANE_DELIVERABLE;
+    static const korvane::PluginDefinition withEditor = [] {
+        korvane::PluginDefinition d = korvane::KORVANE_PLUGIN_DEFINITION;
         d.createEditor = &createKorvaneEditor;
         return d;
     }();
     return withEditor;
 }
 #else
-const korvane::Deliverable& identity()
+const korvane::PluginDefinition& identity()
 {
-    return korvane::KORVANE_DELIVERABLE;
+    return korvane::KORVANE_PLUGIN_DEFINITION;
 }
 #endif
 

@@ -1,7 +1,6 @@
 #include "shell/korvane.h"
 
 #include <cmath>
-#include <new>
 
 #include "shell/aeffeditor.h"
 #include "shell/parameters.h"
@@ -9,12 +8,12 @@
 
 using namespace korvane;
 
-CKorvane::CKorvane(audioMasterCallback audioMaster, const Deliverable& which)
-    : AudioEffectX(audioMaster, kNumPrograms, kNumParams), deliverable(which)
+CKorvane::CKorvane(audioMasterCallback audioMaster, const PluginDefinition& which)
+    : AudioEffectX(audioMaster, kNumPrograms, kNumParams), definition(which)
 {
     setNumInputs(1);
     setNumOutputs(1);
-    setUniqueID(deliverable.uniqueID);
+    setUniqueID(definition.uniqueID);
     canProcessReplacing(true);
     canDoubleReplacing(true);
 
@@ -24,19 +23,14 @@ CKorvane::CKorvane(audioMasterCallback audioMaster, const Deliverable& which)
     AudioEffect::setSampleRate(rate);
     korvane::setSampleRate(engine, rate);
 
-    programs = new (std::nothrow) ProgramSlot[kNumPrograms];
-    if (programs != nullptr)
-        setProgram(0);
+    setProgram(0);
 
     // The editor registers itself (setEditor), which raises the editor flag.
-    if (deliverable.createEditor != nullptr)
-        deliverable.createEditor(this);
+    if (definition.createEditor != nullptr)
+        definition.createEditor(this);
 }
 
-CKorvane::~CKorvane()
-{
-    delete[] programs;
-}
+CKorvane::~CKorvane() = default;
 
 void CKorvane::suspend()
 {
@@ -64,14 +58,14 @@ void CKorvane::processReplacing(float** inputs, float** outputs, int32_t frames)
 {
     if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || outputs[0] == nullptr)
         return;
-    deliverable.process32(engine, inputs[0], outputs[0], frames);
+    definition.process32(engine, inputs[0], outputs[0], frames);
 }
 
 void CKorvane::processDoubleReplacing(double** inputs, double** outputs, int32_t frames)
 {
     if (inputs == nullptr || outputs == nullptr || inputs[0] == nullptr || outputs[0] == nullptr)
         return;
-    deliverable.process64(engine, inputs[0], outputs[0], frames);
+    definition.process64(engine, inputs[0], outputs[0], frames);
 }
 
 void CKorvane::setParameter(int32_t index, float value)
@@ -81,8 +75,7 @@ void CKorvane::setParameter(int32_t index, float value)
     if (!std::isfinite(value))
         return;
     if (index >= 0 && index < kNumParams) {
-        if (programs != nullptr)
-            programs[curProgram].values[index] = value;
+        programs[static_cast<size_t>(curProgram)].values[index] = value;
         paramValues[index] = value;
     }
     // Negative indices become huge unsigned ones, which the engine ignores.
@@ -100,25 +93,25 @@ float CKorvane::getParameter(int32_t index)
 
 void CKorvane::setProgram(int32_t program)
 {
-    if (programs == nullptr || program < 0 || program >= kNumPrograms)
+    if (program < 0 || program >= kNumPrograms)
         return;
     // The slot becomes current first, so the writes below land in it
     // unchanged: switching programs never alters a stored program.
     curProgram = program;
     for (int32_t i = 0; i < kNumParams; ++i)
-        setParameter(i, programs[program].values[i]);
+        setParameter(i, programs[static_cast<size_t>(program)].values[i]);
 }
 
 void CKorvane::setProgramName(char* name)
 {
     // Longer names keep their first 23 characters.
-    if (programs != nullptr && name != nullptr)
-        copyText(programs[curProgram].name, name, kVstMaxProgNameLen);
+    if (name != nullptr)
+        copyText(programs[static_cast<size_t>(curProgram)].name, name, kVstMaxProgNameLen);
 }
 
 void CKorvane::getProgramName(char* name)
 {
-    copyText(name, programs != nullptr ? programs[curProgram].name : "", kVstMaxProgNameLen);
+    copyText(name, programs[static_cast<size_t>(curProgram)].name, kVstMaxProgNameLen);
 }
 
 void CKorvane::getParameterLabel(int32_t index, char* label)
@@ -139,14 +132,14 @@ void CKorvane::getParameterName(int32_t index, char* text)
 
 bool CKorvane::getProgramNameIndexed(int32_t, int32_t index, char* text)
 {
-    if (programs == nullptr || index < 0 || index >= kNumPrograms)
+    if (index < 0 || index >= kNumPrograms)
         return false;
-    return copyText(text, programs[index].name, kVstMaxProgNameLen);
+    return copyText(text, programs[static_cast<size_t>(index)].name, kVstMaxProgNameLen);
 }
 
 bool CKorvane::getEffectName(char* name)
 {
-    return copyText(name, deliverable.effectName, kVstMaxEffectNameLen);
+    return copyText(name, definition.effectName, kVstMaxEffectNameLen);
 }
 
 bool CKorvane::getVendorString(char* text)
@@ -156,7 +149,7 @@ bool CKorvane::getVendorString(char* text)
 
 bool CKorvane::getProductString(char* text)
 {
-    return copyText(text, deliverable.effectName, kVstMaxProductStrLen);
+    return copyText(text, definition.effectName, kVstMaxProductStrLen);
 }
 
 int32_t CKorvane::getVendorVersion()

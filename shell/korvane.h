@@ -7,7 +7,7 @@
 
 #include "engine/preamp_engine.h"
 #include "shell/audioeffectx.h"
-#include "shell/deliverable.h"
+#include "shell/plugin_definition.h"
 
 namespace korvane {
 
@@ -22,7 +22,7 @@ struct ProgramSlot {
 
 class CKorvane : public AudioEffectX {
 public:
-    CKorvane(audioMasterCallback audioMaster, const korvane::Deliverable& deliverable);
+    CKorvane(audioMasterCallback audioMaster, const korvane::PluginDefinition& definition);
     ~CKorvane() override;
 
     void suspend() override;
@@ -49,8 +49,9 @@ public:
     const korvane::PreampEngine& getEngine() const { return engine; }
 
 private:
-    const korvane::Deliverable& deliverable;
+    const korvane::PluginDefinition& definition;
     std::array<float, korvane::kNumParams> paramValues = korvane::kDefaultParams;
     korvane::PreampEngine engine;
-    korvane::ProgramSlot* programs = nullptr;
+    // By value: a slot is always there, for any curProgram setProgram allows.
+    std::array<korvane::ProgramSlot, korvane::kNumPrograms> programs{};
 };

@@ -32,7 +32,7 @@ void numberText(double x, char* text)
 {
     char number[16];
     float2string(static_cast<float>(x), number, 8);
-    copyText(text, number, kVstMaxParamStrLen);
+    copyText(text, number, kParamTextCapacity);
 }
 
 } // namespace
@@ -45,13 +45,13 @@ const char* cabinetName(uint32_t cabinet)
 void parameterName(int32_t index, char* text)
 {
     if (inRange(index))
-        copyText(text, kNames[index], kVstMaxParamStrLen);
+        copyText(text, kNames[index], kParamTextCapacity);
 }
 
 void parameterLabel(int32_t index, char* text)
 {
     if (inRange(index))
-        copyText(text, kLabels[index], kVstMaxParamStrLen);
+        copyText(text, kLabels[index], kParamTextCapacity);
 }
 
 void parameterDisplay(int32_t index, float value, char* text)
@@ -60,11 +60,11 @@ void parameterDisplay(int32_t index, float value, char* text)
         return;
     const double v = value;
     switch (index) {
-    case kParamChannel: copyText(text, value == 0.0f ? "Clean" : "Lead", kVstMaxParamStrLen); return;
+    case kParamChannel: copyText(text, value == 0.0f ? "Clean" : "Lead", kParamTextCapacity); return;
     case kParamInputSensitivity: numberText(v * 200.0, text); return;
     case kParamThump: numberText(v * 950.0 + 50.0, text); return;
-    case kParamCabinet: copyText(text, cabinetName(cabinetForValue(value)), kVstMaxParamStrLen); return;
-    case kParamBypass: copyText(text, value == 0.0f ? "Off" : "On", kVstMaxParamStrLen); return;
+    case kParamCabinet: copyText(text, cabinetName(cabinetForValue(value)), kParamTextCapacity); return;
+    case kParamBypass: copyText(text, value == 0.0f ? "Off" : "On", kParamTextCapacity); return;
     default: numberText(v * 10.0, text); return;  // the five "Level" controls and both drives
     }
 }

@@ -13,8 +13,9 @@ inline constexpr int32_t kBlockSizeStatusIndex = 50;
 // Display name of cabinet number 0..7 ("Disengaged" for 0).
 const char* cabinetName(uint32_t cabinet);
 
-// Each writes its text, at most 23 characters and a terminator, for an
-// index in 0..10; other indices and null buffers are left untouched.
+// Each writes its text, at most kParamTextCapacity (text.h) with the
+// terminator, for an index in 0..10; other indices and null buffers are
+// left untouched.
 void parameterName(int32_t index, char* text);
 void parameterLabel(int32_t index, char* text);
 void parameterDisplay(int32_t index, float value, char* text);

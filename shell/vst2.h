@@ -209,9 +209,9 @@ enum VstPlugCategory : int32_t {
     kPlugCategEffect = 1,
 };
 
-// Text limits of the interface, terminator included.
+// Text limits of the interface, terminator included. Parameter texts have
+// their own capacity, kParamTextCapacity (shell/text.h).
 inline constexpr size_t kVstMaxProgNameLen = 24;
-inline constexpr size_t kVstMaxParamStrLen = 24;  // names, labels, display texts
 inline constexpr size_t kVstMaxEffectNameLen = 32;
 inline constexpr size_t kVstMaxVendorStrLen = 64;
 inline constexpr size_t kVstMaxProductStrLen = 64;

@@ -115,7 +115,7 @@ TEST(CabinetTables, EachTableMeetsItsFigures)
         const CabinetTable& h = cabinetTable(f.cabinet, f.family48k);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(six(h[i]), six(f.first[i])) << "tap " << i;
-        EXPECT_EQ(six(h[kCabinetTableTaps - 1]), six(f.last));
+        EXPECT_EQ(six(h[kCabinetTaps - 1]), six(f.last));
 
         const std::size_t p = static_cast<std::size_t>(f.peakIndex);
         EXPECT_EQ(six(h[p]), six(f.peakValue));

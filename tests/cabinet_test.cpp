@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "engine/cabinet_tables.h"
+#include "engine/plain_chain.h"
 #include "engine/signal_chain.h"
 #include "tests/engine_fixtures.h"
 
@@ -36,7 +38,7 @@ TEST(Cabinet, UnitImpulseThroughAClearedRingYieldsTheResponseThenZeros)
     ASSERT_EQ(e.cabinetIr, h.data());
     for (int n = 0; n < 600; ++n) {
         const double y = cabinetConvolve(e, n == 0 ? 1.0 : 0.0);
-        ASSERT_EQ(y, n < kCabinetTableTaps ? h[static_cast<size_t>(n)] : 0.0) << "step " << n;
+        ASSERT_EQ(y, n < kCabinetTaps ? h[static_cast<size_t>(n)] : 0.0) << "step " << n;
     }
     EXPECT_EQ(e.cabinetWriteIndex, (0 - 600) & 511);
 
@@ -48,7 +50,7 @@ TEST(Cabinet, UnitImpulseThroughAClearedRingYieldsTheResponseThenZeros)
     for (int32_t start = 0; start < 600; start += 100)
         convolveBlock(b, x.data() + start, 100);
     for (int n = 0; n < 600; ++n)
-        ASSERT_EQ(x[static_cast<size_t>(n)], n < kCabinetTableTaps ? h[static_cast<size_t>(n)] : 0.0) << n;
+        ASSERT_EQ(x[static_cast<size_t>(n)], n < kCabinetTaps ? h[static_cast<size_t>(n)] : 0.0) << n;
     EXPECT_EQ(b.cabinetWriteIndex, e.cabinetWriteIndex);
     EXPECT_EQ(b.cabinetHistory, e.cabinetHistory);
 }
@@ -161,7 +163,7 @@ TEST(Cabinet, BlockSizeStatusFollowsTheCabinetFactor)
         setParameter(e, kParamCabinet, c.cabinet);
         std::vector<float> buffer(512, 0.25f);
         for (const Step& s : c.steps) {
-            processBlock<Voicing::base>(e, buffer.data(), buffer.data(), s.frames);
+            processBlock<Voicing::korvane>(e, buffer.data(), buffer.data(), s.frames);
             EXPECT_EQ(e.blockSizeIncompatible, s.flag) << s.frames << " frames at " << c.rate;
         }
     }
@@ -170,7 +172,7 @@ TEST(Cabinet, BlockSizeStatusFollowsTheCabinetFactor)
     setParameter(e, kParamCabinet, 0.0f);
     e.blockSizeIncompatible = true;
     float x[8] = {};
-    processBlock<Voicing::base>(e, x, x, 8);
+    processBlock<Voicing::korvane>(e, x, x, 8);
     EXPECT_TRUE(e.blockSizeIncompatible);
 }
 
@@ -184,26 +186,33 @@ TEST(Cabinet, IncompatibleBlockGoesOutWithoutTheCabinetAndKeepsTheRing)
         x[i] = 0.3 * std::sin(0.01 * static_cast<double>(i));
     std::vector<double> a(511), b(511);
     const auto ring = withCab.cabinetHistory;
-    processBlock<Voicing::variant>(withCab, x.data(), a.data(), 511);
-    processBlock<Voicing::variant>(without, x.data(), b.data(), 511);
+    processBlock<Voicing::blazewound>(withCab, x.data(), a.data(), 511);
+    processBlock<Voicing::blazewound>(without, x.data(), b.data(), 511);
     EXPECT_EQ(a, b);
     EXPECT_EQ(withCab.cabinetHistory, ring);
 }
 
-TEST(Cabinet, ConvolutionStaysInRangeUnderAnyInterleavingOfSelectionAndProcessing)
+// Selections between blocks of any length, at every cabinet factor, values
+// outside 0..1 included: the ring and the table the fast chain uses must
+// give the plain chain's sound and leave its record, bit for bit.
+TEST(Cabinet, AnyInterleavingOfSelectionAndProcessingGivesThePlainChainsSound)
 {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> value(-0.2f, 1.2f);
     std::uniform_int_distribution<int32_t> frames(0, 64);
     for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
-        PreampEngine e = engineAt(rate);
-        std::vector<float> buffer(64, 0.1f);
+        PreampEngine fast = engineAt(rate);
+        PreampEngine slow = fast;
+        std::vector<float> a(64, 0.1f), b(64, 0.1f);
         for (int step = 0; step < 300; ++step) {
-            setParameter(e, kParamCabinet, value(rng));
-            processBlock<Voicing::base>(e, buffer.data(), buffer.data(), frames(rng));
-            ASSERT_GE(e.cabinetWriteIndex, 0);
-            ASSERT_LT(e.cabinetWriteIndex, 512);
-            ASSERT_LE(e.cabinet, 7u);
+            const float v = value(rng);
+            setParameter(fast, kParamCabinet, v);
+            setParameter(slow, kParamCabinet, v);
+            const int32_t n = frames(rng);
+            processBlock<Voicing::korvane>(fast, a.data(), a.data(), n);
+            plain::processBlock(Voicing::korvane, slow, b.data(), b.data(), n);
+            ASSERT_EQ(a, b) << rate << " Hz, step " << step;
+            ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << rate << " Hz, step " << step;
         }
     }
 }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         host() = {};
-        effect = (new CKorvane(&hostCallback, kBaseDeliverable))->getAeffect();
+        effect = (new CKorvane(&hostCallback, kKorvanePlugin))->getAeffect();
     }
     void TearDown() override
     {
@@ -67,7 +67,7 @@ TEST_F(Effect, RecordCarriesTheIdentityHostsRead)
 
 TEST_F(Effect, VariantBuildReportsItsOwnIdentity)
 {
-    AEffect* variant = (new CKorvane(&hostCallback, kVariantDeliverable))->getAeffect();
+    AEffect* variant = (new CKorvane(&hostCallback, kBlazewoundPlugin))->getAeffect();
     char name[64] = {};
     variant->dispatcher(variant, effGetEffectName, 0, 0, name, 0.0f);
     EXPECT_STREQ(name, "Korvane Blazewound");
@@ -254,7 +254,7 @@ TEST_F(Effect, ConstructionAsksTheHostForItsRate)
                  {intptr_t{1} << 40, 0, true}};
     for (const auto& c : cases) {
         host().sampleRate = c.hostRate;
-        AEffect* e = (new CKorvane(&hostCallback, kVariantDeliverable))->getAeffect();
+        AEffect* e = (new CKorvane(&hostCallback, kBlazewoundPlugin))->getAeffect();
         const PreampEngine& engine = static_cast<CKorvane*>(e->object)->getEngine();
         EXPECT_EQ(engine.rateUnsupported, c.unsupported) << c.hostRate;
         if (!c.unsupported) {
@@ -276,8 +276,13 @@ TEST_F(Effect, SuspendClearsSignalMemoryAndResumeClearsTheStatus)
     dispatch(effMainsChanged, 0, 0);
     EXPECT_EQ(engine().inputDcState, 0.0);
     EXPECT_EQ(engine().bassGamma, bassGamma);
-    const_cast<PreampEngine&>(engine()).blockSizeIncompatible = true;
+    // At 96 kHz an odd block cannot carry the cabinet, which raises the
+    // status; resuming clears it.
+    dispatch(effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    dispatch(effMainsChanged, 0, 1);
+    effect->processReplacing(effect, in, out, 255);
     EXPECT_EQ(effect->getParameter(effect, 50), 1.0f);
+    dispatch(effMainsChanged, 0, 0);
     dispatch(effMainsChanged, 0, 1);
     EXPECT_EQ(effect->getParameter(effect, 50), 0.0f);
 }
@@ -311,15 +316,16 @@ TEST_F(Effect, RecordProcessingEntriesMatchTheEngine)
     for (uint32_t i = 0; i < kNumParams; ++i)
         setParameter(reference, i, kDefaultParams[i]);
     std::vector<float> z(300);
-    kBaseDeliverable.process32(reference, x.data(), z.data(), 300);
+    kKorvanePlugin.process32(reference, x.data(), z.data(), 300);
     EXPECT_EQ(y, z);
 }
 
-TEST(EntryHost, HostWithoutVersionGetsNoInstance)
+// The entry point's refusal of such a host is tested through the plug-in
+// library (PluginLibrary.RefusesAHostThatDoesNotAnswerTheVersionQuery);
+// here, an effect built without a callback must still work without one.
+TEST(EntryHost, EffectWithoutHostCallbackWorksAlone)
 {
-    // Exercised through the plug-in library in plugin_load_test; here only
-    // the effect's own defaults for a missing callback.
-    CKorvane effect(nullptr, kBaseDeliverable);
+    CKorvane effect(nullptr, kKorvanePlugin);
     EXPECT_EQ(effect.getAeffect()->numPrograms, 16);
     effect.setParameterAutomated(1, 0.3f);  // no host: nothing to call
     EXPECT_EQ(effect.getParameter(1), 0.3f);

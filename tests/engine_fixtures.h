@@ -18,10 +18,10 @@ inline PreampEngine engineAt(float rate)
 template <class Sample>
 void processWith(Voicing v, PreampEngine& e, const Sample* in, Sample* out, int32_t frames)
 {
-    if (v == Voicing::base)
-        processBlock<Voicing::base>(e, in, out, frames);
+    if (v == Voicing::korvane)
+        processBlock<Voicing::korvane>(e, in, out, frames);
     else
-        processBlock<Voicing::variant>(e, in, out, frames);
+        processBlock<Voicing::blazewound>(e, in, out, frames);
 }
 
 } // namespace korvane::testing

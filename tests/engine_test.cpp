@@ -21,7 +21,7 @@ void dirty(PreampEngine& e)
     float buffer[64];
     for (int i = 0; i < 64; ++i)
         buffer[i] = static_cast<float>(std::sin(i * 0.3));
-    processBlock<Voicing::base>(e, buffer, buffer, 64);
+    processBlock<Voicing::korvane>(e, buffer, buffer, 64);
 }
 
 bool statesClear(const PreampEngine& e)
@@ -89,17 +89,19 @@ TEST(EngineParameters, FreshEngineAt44100HasDefaultsAndLeadChannel)
     EXPECT_EQ(getParameter(e, 50), 0.0f);
 }
 
+// Reference values, to the last bit: 2 (v + 1e-16), v^2 + 1e-16 with v the
+// float 0.8 widened, v^3 + 1e-16, (v^2 + 1e-16) 0.032.
 TEST(EngineParameters, GainsFollowTheirFormulas)
 {
     PreampEngine e = engineAt(44100.0f);
     setParameter(e, kParamInputSensitivity, 0.25f);
-    EXPECT_EQ(e.inputGain, 2.0 * (0.25 + 1e-16));
+    EXPECT_EQ(e.inputGain, 0.5000000000000002);
     setParameter(e, kParamPreampDrive, 0.8f);
-    EXPECT_EQ(e.preampGain, 0.8f * static_cast<double>(0.8f) + 1e-16);
+    EXPECT_EQ(e.preampGain, 0.6400000190734866);
     setParameter(e, kParamPowerampDrive, 0.0f);
     EXPECT_EQ(e.powerGain, 1e-16);  // practically silent, never exactly zero
     setParameter(e, kParamOutputVolume, 0.5f);
-    EXPECT_EQ(e.outputGain, (0.25 + 1e-16) * 0.032);
+    EXPECT_EQ(e.outputGain, 0.008000000000000004);
 }
 
 TEST(EngineParameters, ChannelSwitchRescalesDriveAndOutputOnlyOnAChange)
@@ -107,7 +109,6 @@ TEST(EngineParameters, ChannelSwitchRescalesDriveAndOutputOnlyOnAChange)
     PreampEngine e = engineAt(44100.0f);
     setParameter(e, kParamPreampDrive, 0.6f);
     setParameter(e, kParamOutputVolume, 0.7f);
-    const double p3 = 0.6f, p8 = 0.7f;
     const PreampEngine before = e;
 
     setParameter(e, kParamChannel, 0.3f);  // still lead: only the copy changes
@@ -117,11 +118,12 @@ TEST(EngineParameters, ChannelSwitchRescalesDriveAndOutputOnlyOnAChange)
 
     setParameter(e, kParamChannel, 0.0f);
     EXPECT_FALSE(e.leadChannel);
-    EXPECT_EQ(e.preampGain, (p3 * p3 + 1e-16) * 0.4);
-    EXPECT_EQ(e.outputGain, (p8 * p8 + 1e-16) * 0.32);
+    // (0.6f^2 + 1e-16) 0.4 and (0.7f^2 + 1e-16) 0.32, the floats widened.
+    EXPECT_EQ(e.preampGain, 0.14400001144409208);
+    EXPECT_EQ(e.outputGain, 0.1567999946594239);
 
     setParameter(e, kParamPreampDrive, 0.6f);  // clean scaling persists
-    EXPECT_EQ(e.preampGain, (p3 * p3 + 1e-16) * 0.4);
+    EXPECT_EQ(e.preampGain, 0.14400001144409208);
 }
 
 TEST(EngineParameters, BypassOnClearsStatesEveryTimeAndOffClearsNothing)

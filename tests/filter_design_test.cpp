@@ -99,25 +99,17 @@ TEST(FilterDesign, HostRateSectionsFollowTheRateButOversampledOnesDoNot)
     EXPECT_EQ(a.interstage2Coef, b.interstage2Coef);
 }
 
-// Magnitude of the realised sections, evaluated from their transfer
-// functions, against what each design promises.
-double shelfGainDb(const ShelfCoefs& s, bool low, double f, double fs)
-{
-    const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.141592653589793 * f / fs);
-    const std::complex<double> inner =
-        s.a0 * (low ? 1.0 + z1 : 1.0 - z1) / (1.0 - s.gamma * z1);
-    return 20.0 * std::log10(std::abs(1.0 + (s.mu - 1.0) * inner));
-}
+double gainDb(std::complex<double> h) { return 20.0 * std::log10(std::abs(h)); }
 
 TEST(FilterDesign, ShelvesReachTheirGainAtTheFarEndAndNoneAtTheOther)
 {
     for (double g : {-16.0, -6.0, 6.0, 16.0}) {
         const ShelfCoefs low = designLowShelf(g, 300.0, 48000.0);
-        EXPECT_NEAR(shelfGainDb(low, true, 1.0, 48000.0), g, 1e-3);
-        EXPECT_NEAR(shelfGainDb(low, true, 23990.0, 48000.0), 0.0, 1e-3);
+        EXPECT_NEAR(gainDb(lowShelfResponse(low, 1.0, 48000.0)), g, 1e-3);
+        EXPECT_NEAR(gainDb(lowShelfResponse(low, 23990.0, 48000.0)), 0.0, 1e-3);
         const ShelfCoefs high = designHighShelf(g, 2000.0, 48000.0);
-        EXPECT_NEAR(shelfGainDb(high, false, 23999.0, 48000.0), g, 1e-3);
-        EXPECT_NEAR(shelfGainDb(high, false, 1.0, 48000.0), 0.0, 1e-3);
+        EXPECT_NEAR(gainDb(highShelfResponse(high, 23999.0, 48000.0)), g, 1e-3);
+        EXPECT_NEAR(gainDb(highShelfResponse(high, 1.0, 48000.0)), 0.0, 1e-3);
     }
 }
 
@@ -125,15 +117,9 @@ TEST(FilterDesign, PeakHasItsGainAtTheCentreAndNoneAtTheEnds)
 {
     for (double g : {-10.0, -3.0, 3.0, 10.0}) {
         const PeakCoefs p = designPeak(g, 0.5, 700.0, 44100.0);
-        auto gainDb = [&](double f) {
-            const std::complex<double> z1 = std::polar(1.0, -2.0 * 3.141592653589793 * f / 44100.0);
-            const std::complex<double> band =
-                2.0 * p.a0 * (1.0 - z1 * z1) / (1.0 - 2.0 * p.gamma * z1 + 2.0 * p.beta * z1 * z1);
-            return 20.0 * std::log10(std::abs(1.0 + (p.mu - 1.0) * band));
-        };
-        EXPECT_NEAR(gainDb(700.0), g, 1e-6);
-        EXPECT_NEAR(gainDb(0.5), 0.0, 1e-3);
-        EXPECT_NEAR(gainDb(22049.0), 0.0, 1e-3);
+        EXPECT_NEAR(gainDb(peakResponse(p, 700.0, 44100.0)), g, 1e-6);
+        EXPECT_NEAR(gainDb(peakResponse(p, 0.5, 44100.0)), 0.0, 1e-3);
+        EXPECT_NEAR(gainDb(peakResponse(p, 22049.0, 44100.0)), 0.0, 1e-3);
     }
 }
 

@@ -1,4 +1,4 @@
-// The optimised processBlock against the plain reference chain, bit for
+// The fast processBlock against the plain chain (engine/plain_chain.h), bit for
 // bit, on long varied material: random parameters changed between blocks,
 // every supported rate, odd block sizes, both voicings and sample types.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include "engine/signal_chain.h"
 #include "engine/vector_dispatch.h"
 #include "tests/engine_fixtures.h"
-#include "tests/reference_chain.h"
+#include "engine/plain_chain.h"
 
 namespace korvane {
 namespace {
@@ -56,7 +56,7 @@ void compareOnRandomSession(Voicing voicing, float rate, unsigned seed)
         }
         std::vector<Sample> a(in.size()), bOut(in.size());
         testing::processWith(voicing, fast, in.data(), a.data(), n);
-        reference::processBlock(voicing, slow, in.data(), bOut.data(), n);
+        plain::processBlock(voicing, slow, in.data(), bOut.data(), n);
         ASSERT_TRUE(a.empty() || std::memcmp(a.data(), bOut.data(), a.size() * sizeof(Sample)) == 0)
             << "block " << b << " of " << n << " frames";
         ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << "state differs after block " << b;
@@ -73,14 +73,18 @@ protected:
         if (limitVectorUnit(wanted) != wanted)
             GTEST_SKIP() << "this CPU lacks the vector unit";
     }
-    void TearDown() override { limitVectorUnit(VectorUnit::avx512); }
+    // Back to the unit the run was started on (KORVANE_TEST_VECTOR_UNIT).
+    void TearDown() override { limitVectorUnit(before); }
+
+private:
+    const VectorUnit before = vectorUnit();
 };
 
 TEST_P(Oracle, FastChainMatchesTheReferenceBitForBit)
 {
     const float rate = std::get<0>(GetParam());
     unsigned seed = static_cast<unsigned>(rate);
-    for (Voicing v : {Voicing::base, Voicing::variant}) {
+    for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
         compareOnRandomSession<float>(v, rate, ++seed);
         compareOnRandomSession<double>(v, rate, ++seed);
     }
@@ -113,7 +117,7 @@ namespace {
 TEST(Oracle, SilenceAfterSignalGivesTheReferenceOutputs)
 {
     for (float rate : {44100.0f, 192000.0f}) {
-        for (Voicing v : {Voicing::base, Voicing::variant}) {
+        for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
             PreampEngine fast = testing::engineAt(rate);
             for (uint32_t i = 0; i < kNumParams; ++i)
                 setParameter(fast, i, kDefaultParams[i]);
@@ -124,7 +128,7 @@ TEST(Oracle, SilenceAfterSignalGivesTheReferenceOutputs)
                 for (size_t i = 0; i < in.size(); ++i)
                     in[i] = block < blocks / 20 ? 0.8 * std::sin(0.05 * static_cast<double>(block * 256 + i)) : 0.0;
                 testing::processWith(v, fast, in.data(), a.data(), 256);
-                reference::processBlock(v, slow, in.data(), b.data(), 256);
+                plain::processBlock(v, slow, in.data(), b.data(), 256);
                 ASSERT_EQ(std::memcmp(a.data(), b.data(), sizeof(double) * 256), 0) << "block " << block;
             }
             const auto* f = reinterpret_cast<const double*>(&fast.preampResampler);
@@ -136,7 +140,7 @@ TEST(Oracle, SilenceAfterSignalGivesTheReferenceOutputs)
                     ++flushed;
                 }
             }
-            if (v == Voicing::base && rate == 44100.0f) {
+            if (v == Voicing::korvane && rate == 44100.0f) {
                 EXPECT_GT(flushed, 0) << "the reference no longer goes denormal: this test lost its point";
             }
         }

@@ -36,8 +36,8 @@ struct Build {
 };
 
 const Build kBuilds[] = {
-    {KORVANE_BASE_PLUGIN, "Korvane", fourCharCode("KVN2"), Voicing::base},
-    {KORVANE_VARIANT_PLUGIN, "Korvane Blazewound", fourCharCode("KVB2"), Voicing::variant},
+    {KORVANE_BASE_PLUGIN, "Korvane", fourCharCode("KVN2"), Voicing::korvane},
+    {KORVANE_VARIANT_PLUGIN, "Korvane Blazewound", fourCharCode("KVB2"), Voicing::blazewound},
 };
 
 std::string ask(AEffect* e, int32_t opcode, int32_t index = 0)
@@ -152,7 +152,7 @@ void PrintTo(const Build& b, std::ostream* os) { *os << b.name; }
 
 INSTANTIATE_TEST_SUITE_P(BothBuilds, PluginLibrary, ::testing::ValuesIn(kBuilds),
                          [](const ::testing::TestParamInfo<Build>& info) {
-                             return std::string(info.param.voicing == Voicing::base ? "Base" : "Variant");
+                             return std::string(info.param.voicing == Voicing::korvane ? "Korvane" : "Blazewound");
                          });
 
 } // namespace

@@ -56,7 +56,7 @@ double peak(const std::vector<double>& x)
 // unstable and leave the states non-finite for good.
 TEST(Reliability, MiddleAutomatedFromAnotherThreadNeverBlowsUp)
 {
-    for (Voicing v : {Voicing::base, Voicing::variant}) {
+    for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
         PreampEngine e = testing::engineAt(48000.0f);
         std::atomic<bool> stop{false};
         long changes = 0;
@@ -87,7 +87,7 @@ TEST(Reliability, MiddleAutomatedFromAnotherThreadNeverBlowsUp)
 TEST(Reliability, AutomationAndProgramsWhileProcessing)
 {
     testing::host() = {};
-    AEffect* effect = (new CKorvane(&testing::hostCallback, kVariantDeliverable))->getAeffect();
+    AEffect* effect = (new CKorvane(&testing::hostCallback, kBlazewoundPlugin))->getAeffect();
     effect->dispatcher(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
     effect->dispatcher(effect, effMainsChanged, 0, 1, nullptr, 0.0f);
     std::atomic<bool> stop{false};
@@ -139,10 +139,10 @@ TEST(Reliability, LongBlocksSoundLikeShortOnes)
         PreampEngine whole = testing::engineAt(rate);
         PreampEngine pieces = whole;
         std::vector<double> a(in.size()), b(in.size());
-        processBlock<Voicing::base>(whole, in.data(), a.data(), frames);
+        processBlock<Voicing::korvane>(whole, in.data(), a.data(), frames);
         for (int32_t start = 0; start < frames; start += 512) {
             const int32_t n = std::min(512, frames - start);
-            processBlock<Voicing::base>(pieces, in.data() + start, b.data() + start, n);
+            processBlock<Voicing::korvane>(pieces, in.data() + start, b.data() + start, n);
         }
         if (rate == 48000.0f) {
             EXPECT_EQ(a, b);
@@ -171,7 +171,7 @@ TEST(Reliability, ParameterThatIsNoNumberChangesNothing)
     }
     // The effect keeps the value in effect, for the host and the program.
     testing::host() = {};
-    AEffect* effect = (new CKorvane(&testing::hostCallback, kBaseDeliverable))->getAeffect();
+    AEffect* effect = (new CKorvane(&testing::hostCallback, kKorvanePlugin))->getAeffect();
     effect->setParameter(effect, kParamBass, 0.25f);
     effect->setParameter(effect, kParamBass, std::numeric_limits<float>::quiet_NaN());
     EXPECT_EQ(effect->getParameter(effect, kParamBass), 0.25f);
@@ -194,7 +194,7 @@ TEST(Reliability, ValuesFarOutsideTheRangeDoNotKillTheInstance)
     };
     const std::vector<double> loud = noise(4096, 9, 0.9);
     for (float rate : {44100.0f, 96000.0f}) {
-        for (Voicing v : {Voicing::base, Voicing::variant}) {
+        for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
             for (const auto& c : cases) {
                 SCOPED_TRACE(::testing::Message() << "parameter " << c.index << " at " << c.value << ", " << rate
                                                   << " Hz, voicing " << static_cast<int>(v));
@@ -227,7 +227,7 @@ TEST(Reliability, AnyParameterStateLeavesTheInstanceAlive)
     std::vector<double> out(loud.size());
     for (int trial = 0; trial < 60; ++trial) {
         const float rate = trial % 2 == 0 ? 44100.0f : 192000.0f;
-        const Voicing v = trial % 4 < 2 ? Voicing::base : Voicing::variant;
+        const Voicing v = trial % 4 < 2 ? Voicing::korvane : Voicing::blazewound;
         PreampEngine e = testing::engineAt(rate);
         setParameter(e, kParamCabinet, unit(rng));
         for (uint32_t i = 1; i <= 8; ++i) {
@@ -258,7 +258,7 @@ TEST(Reliability, SilenceAfterALoudPassageDecaysToTheFloor)
     const std::vector<double> loud = noise(4096, 29, 0.9);
     const std::vector<double> silence(4096, 0.0);
     for (float rate : {44100.0f, 96000.0f, 192000.0f}) {
-        for (Voicing v : {Voicing::base, Voicing::variant}) {
+        for (Voicing v : {Voicing::korvane, Voicing::blazewound}) {
             PreampEngine e = testing::engineAt(rate);
             std::vector<double> out(4096);
             for (int block = 0; block < static_cast<int>(rate) / 4096; ++block)
@@ -306,13 +306,13 @@ TEST(Reliability, HostFloatingPointModeDoesNotReachTheSound)
     PreampEngine plain = testing::engineAt(44100.0f);
     PreampEngine hostile = plain;
     std::vector<double> expected(in.size()), got(in.size());
-    processBlock<Voicing::variant>(plain, in.data(), expected.data(), 1024);
+    processBlock<Voicing::blazewound>(plain, in.data(), expected.data(), 1024);
 
     const unsigned saved = _mm_getcsr();
     // Round toward zero, invalid operation unmasked.
     const unsigned host = (saved & ~0x6000u & ~0x0080u) | 0x6000u;
     _mm_setcsr(host);
-    processBlock<Voicing::variant>(hostile, in.data(), got.data(), 1024);
+    processBlock<Voicing::blazewound>(hostile, in.data(), got.data(), 1024);
     const unsigned after = _mm_getcsr();
     _mm_setcsr(saved);
     EXPECT_EQ(after & ~0x3Fu, host & ~0x3Fu);

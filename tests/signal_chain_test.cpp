@@ -68,7 +68,7 @@ TEST(SignalChain, BaseImpulseResponsesMatchReferenceOnBothChannels)
     };
     for (const auto& c : cases) {
         PreampEngine e = engineAt(44100.0f, c.lead);
-        const std::vector<double> y = run<Voicing::base>(e, impulse(64, 0.5));
+        const std::vector<double> y = run<Voicing::korvane>(e, impulse(64, 0.5));
         for (int i = 0; i < 10; ++i)
             EXPECT_LT(std::abs(y[i]), 2e-5) << "sample " << i;
         for (int i = 0; i < 7; ++i)
@@ -80,7 +80,7 @@ TEST(SignalChain, BaseImpulseResponsesMatchReferenceOnBothChannels)
 TEST(SignalChain, BaseVoicingStaysSilentOnSilence)
 {
     PreampEngine e = engineAt(44100.0f);
-    const std::vector<double> y = run<Voicing::base>(e, std::vector<double>(20000, 0.0));
+    const std::vector<double> y = run<Voicing::korvane>(e, std::vector<double>(20000, 0.0));
     for (double s : y)
         ASSERT_LT(std::abs(s), 1e-13);
 }
@@ -88,14 +88,14 @@ TEST(SignalChain, BaseVoicingStaysSilentOnSilence)
 TEST(SignalChain, VariantVoicingHasAStartUpTransientFromClearedStates)
 {
     PreampEngine lead = engineAt(44100.0f);
-    const std::vector<double> y = run<Voicing::variant>(lead, std::vector<double>(10001, 0.0));
+    const std::vector<double> y = run<Voicing::blazewound>(lead, std::vector<double>(10001, 0.0));
     const auto peak = std::max_element(y.begin(), y.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     EXPECT_NEAR(*peak, 0.69, 0.05);
     EXPECT_NEAR(peak - y.begin(), 14, 2);
     EXPECT_NEAR(std::abs(y[10000]), 0.03, 0.015);
 
     PreampEngine clean = engineAt(44100.0f, false);
-    const std::vector<double> z = run<Voicing::variant>(clean, std::vector<double>(30001, 0.0));
+    const std::vector<double> z = run<Voicing::blazewound>(clean, std::vector<double>(30001, 0.0));
     const auto cpeak = std::max_element(z.begin(), z.end(), [](double a, double b) { return std::abs(a) < std::abs(b); });
     EXPECT_NEAR(*cpeak, -2.8, 0.15);
     EXPECT_NEAR(cpeak - z.begin(), 14, 2);
@@ -107,31 +107,36 @@ TEST(SignalChain, VoicingsDifferOnTheSameInput)
     PreampEngine a = engineAt(48000.0f);
     PreampEngine b = engineAt(48000.0f);
     const auto x = guitarish<double>(2048);
-    EXPECT_NE(run<Voicing::base>(a, x), run<Voicing::variant>(b, x));
+    EXPECT_NE(run<Voicing::korvane>(a, x), run<Voicing::blazewound>(b, x));
 }
 
 TEST(SignalChain, PowerStageBoundsTheLevelOfALoudSine)
 {
-    // Full-scale 110 Hz with input, drive, power drive and volume at 1.0:
-    // the power stage saturates at 300, so the settled peak stays within
-    // 300 x outputGain plus what the resamplers' ringing and the output DC
-    // blocker's shift of an asymmetric wave add.
-    for (bool lead : {true, false}) {
-        for (bool variant : {false, true}) {
-            PreampEngine e = engineAt(44100.0f, lead);
-            for (ParamIndex p : {kParamInputSensitivity, kParamPreampDrive, kParamPowerampDrive, kParamOutputVolume})
-                setParameter(e, p, 1.0f);
-            std::vector<double> x(88200);
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] = std::sin(2 * 3.141592653589793 * 110.0 * static_cast<double>(i) / 44100.0);
-            const std::vector<double> y = variant ? run<Voicing::variant>(e, x) : run<Voicing::base>(e, x);
-            double peak = 0.0;
-            for (size_t i = 44100; i < y.size(); ++i)
-                peak = std::max(peak, std::abs(y[i]));
-            const double ceiling = 300.0 * e.outputGain;
-            EXPECT_LT(peak, ceiling * 1.25) << (lead ? "lead" : "clean") << (variant ? " variant" : " base");
-            EXPECT_GT(peak, ceiling * 0.25) << (lead ? "lead" : "clean") << (variant ? " variant" : " base");
-        }
+    // Full-scale 110 Hz with input, drive, power drive and volume at 1.0,
+    // no cabinet: the power stage saturates at 300, so the settled peak is
+    // near 300 x the output gain (0.32 clean, 0.032 lead), moved by the
+    // resamplers' ringing and the output DC blocker's shift of an
+    // asymmetric wave. Reference peaks of this engine, to 2 %.
+    struct Case {
+        bool lead;
+        bool variant;
+        double peak;
+    };
+    const Case cases[] = {
+        {false, false, 93.06}, {false, true, 86.11}, {true, false, 10.62}, {true, true, 9.15},
+    };
+    for (const Case& c : cases) {
+        PreampEngine e = engineAt(44100.0f, c.lead);
+        for (ParamIndex p : {kParamInputSensitivity, kParamPreampDrive, kParamPowerampDrive, kParamOutputVolume})
+            setParameter(e, p, 1.0f);
+        std::vector<double> x(88200);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = std::sin(2 * 3.141592653589793 * 110.0 * static_cast<double>(i) / 44100.0);
+        const std::vector<double> y = c.variant ? run<Voicing::blazewound>(e, x) : run<Voicing::korvane>(e, x);
+        double peak = 0.0;
+        for (size_t i = 44100; i < y.size(); ++i)
+            peak = std::max(peak, std::abs(y[i]));
+        EXPECT_NEAR(peak, c.peak, c.peak * 0.02) << (c.lead ? "lead" : "clean") << (c.variant ? " variant" : " base");
     }
 }
 
@@ -145,10 +150,10 @@ TEST(SignalChain, PassThroughIsBitExactWhenBypassedOrAtAnUnsupportedRate)
         if (bypass)
             setParameter(e, kParamBypass, 1.0f);
         const PreampEngine before = e;
-        const std::vector<float> out = run<Voicing::variant>(e, in);
+        const std::vector<float> out = run<Voicing::blazewound>(e, in);
         ASSERT_EQ(std::memcmp(out.data(), in.data(), in.size() * sizeof(float)), 0);
         std::vector<double> wide(in.begin(), in.end());
-        const std::vector<double> outWide = run<Voicing::base>(e, wide);
+        const std::vector<double> outWide = run<Voicing::korvane>(e, wide);
         ASSERT_EQ(std::memcmp(outWide.data(), wide.data(), wide.size() * sizeof(double)), 0);
         EXPECT_EQ(std::memcmp(&before, &e, sizeof e), 0) << "pass-through advanced state";
     }
@@ -163,10 +168,10 @@ TEST(SignalChain, SplitBlocksEqualOneBlockAtEveryRateWithAndWithoutCabinet)
         setParameter(whole, kParamCabinet, cabinet);
         setParameter(split, kParamCabinet, cabinet);
         const auto x = guitarish<float>(128, 3);
-        const std::vector<float> a = run<Voicing::variant>(whole, x);
+        const std::vector<float> a = run<Voicing::blazewound>(whole, x);
         std::vector<float> b(128);
-        processBlock<Voicing::variant>(split, x.data(), b.data(), 64);
-        processBlock<Voicing::variant>(split, x.data() + 64, b.data() + 64, 64);
+        processBlock<Voicing::blazewound>(split, x.data(), b.data(), 64);
+        processBlock<Voicing::blazewound>(split, x.data() + 64, b.data() + 64, 64);
         EXPECT_EQ(a, b) << rate << " cabinet " << cabinet;
       }
     }
@@ -177,8 +182,8 @@ TEST(SignalChain, InPlaceEqualsSeparateBuffers)
     PreampEngine a = engineAt(96000.0f);
     PreampEngine b = engineAt(96000.0f);
     std::vector<double> x = guitarish<double>(500);
-    const std::vector<double> separate = run<Voicing::base>(a, x);
-    processBlock<Voicing::base>(b, x.data(), x.data(), static_cast<int32_t>(x.size()));
+    const std::vector<double> separate = run<Voicing::korvane>(a, x);
+    processBlock<Voicing::korvane>(b, x.data(), x.data(), static_cast<int32_t>(x.size()));
     EXPECT_EQ(separate, x);
 }
 
@@ -192,8 +197,8 @@ TEST(SignalChain, FloatFormDiffersFromDoubleOnlyByTheFinalRounding)
         setParameter(a, kParamCabinet, cabinet);
         setParameter(b, kParamCabinet, cabinet);
         const std::vector<float> x = guitarish<float>(4000, 5);
-        const std::vector<float> narrow = run<Voicing::variant>(a, x);
-        const std::vector<double> wide = run<Voicing::variant>(b, std::vector<double>(x.begin(), x.end()));
+        const std::vector<float> narrow = run<Voicing::blazewound>(a, x);
+        const std::vector<double> wide = run<Voicing::blazewound>(b, std::vector<double>(x.begin(), x.end()));
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_EQ(narrow[i], static_cast<float>(wide[i])) << "sample " << i << " at " << rate;
     }
@@ -205,21 +210,21 @@ TEST(SignalChain, ChannelSwitchActsFromTheFirstSampleOfTheNextBlock)
     PreampEngine switched = engineAt(44100.0f);
     PreampEngine reference = engineAt(44100.0f);
     std::vector<double> first(x.begin(), x.begin() + 128), second(x.begin() + 128, x.end());
-    run<Voicing::base>(switched, first);
-    run<Voicing::base>(reference, first);
+    run<Voicing::korvane>(switched, first);
+    run<Voicing::korvane>(reference, first);
     setParameter(switched, kParamChannel, 0.0f);
-    const std::vector<double> y = run<Voicing::base>(switched, second);
-    const std::vector<double> z = run<Voicing::base>(reference, second);
+    const std::vector<double> y = run<Voicing::korvane>(switched, second);
+    const std::vector<double> z = run<Voicing::korvane>(reference, second);
     EXPECT_NE(y[0], z[0]);
 }
 
 TEST(SignalChain, CleanChannelLeavesInterStageStatesUntouched)
 {
     PreampEngine e = engineAt(44100.0f);
-    run<Voicing::variant>(e, guitarish<double>(300));
+    run<Voicing::blazewound>(e, guitarish<double>(300));
     setParameter(e, kParamChannel, 0.0f);
     const double s1 = e.interstage1State, s2 = e.interstage2State;
-    run<Voicing::variant>(e, guitarish<double>(300, 2));
+    run<Voicing::blazewound>(e, guitarish<double>(300, 2));
     EXPECT_EQ(e.interstage1State, s1);
     EXPECT_EQ(e.interstage2State, s2);
 }
@@ -227,12 +232,12 @@ TEST(SignalChain, CleanChannelLeavesInterStageStatesUntouched)
 TEST(SignalChain, EmptyAndNegativeBlocksTouchNothing)
 {
     PreampEngine e = engineAt(88200.0f);
-    run<Voicing::base>(e, guitarish<double>(100));
+    run<Voicing::korvane>(e, guitarish<double>(100));
     const PreampEngine before = e;
     double sentinel[2] = {7.0, 7.0};
     const double input[2] = {0.5, 0.5};
-    processBlock<Voicing::base>(e, input, sentinel, 0);
-    processBlock<Voicing::base>(e, input, sentinel, -5);
+    processBlock<Voicing::korvane>(e, input, sentinel, 0);
+    processBlock<Voicing::korvane>(e, input, sentinel, -5);
     EXPECT_EQ(sentinel[0], 7.0);
     EXPECT_EQ(std::memcmp(&before, &e, sizeof e), 0);
 }
@@ -248,7 +253,7 @@ TEST(SignalChain, NonFiniteInputIsProcessedAsSilence)
         std::vector<double> s = x;
         x[100] = b;
         s[100] = 0.0;
-        EXPECT_EQ(run<Voicing::variant>(hit, x), run<Voicing::variant>(silent, s)) << b;
+        EXPECT_EQ(run<Voicing::blazewound>(hit, x), run<Voicing::blazewound>(silent, s)) << b;
     }
 }
 
@@ -263,9 +268,9 @@ TEST(SignalChain, HugeFiniteInputNeverProducesNonFiniteValues)
             std::vector<double> x = guitarish<double>(300);
             for (size_t i = 50; i < 60; ++i)
                 x[i] = (i % 2 ? huge : -huge);
-            for (double y : run<Voicing::base>(b, x))
+            for (double y : run<Voicing::korvane>(b, x))
                 ASSERT_TRUE(std::isfinite(y)) << huge;
-            for (double y : run<Voicing::variant>(v, x))
+            for (double y : run<Voicing::blazewound>(v, x))
                 ASSERT_TRUE(std::isfinite(y)) << huge;
             const double* states[] = {&b.inputDcState, &b.thumpState, &b.toneDcState, &b.outputDcState,
                                       &v.inputDcState, &v.thumpState, &v.interstage1State, &v.bassState[1]};
@@ -275,7 +280,7 @@ TEST(SignalChain, HugeFiniteInputNeverProducesNonFiniteValues)
         // The float form sees the same values rounded to float.
         PreampEngine f = engineAt(48000.0f);
         std::vector<float> xf(64, std::numeric_limits<float>::max());
-        for (float y : run<Voicing::base>(f, xf))
+        for (float y : run<Voicing::korvane>(f, xf))
             ASSERT_TRUE(std::isfinite(y));
     }
 }

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         host() = {};
-        identity = kBaseDeliverable;
+        identity = kKorvanePlugin;
         identity.createEditor = &createKorvaneEditor;
         effect = (new CKorvane(&hostCallback, identity))->getAeffect();
     }
@@ -55,7 +55,7 @@ protected:
         return dynamic_cast<T*>(frame()->getView(place));
     }
 
-    Deliverable identity{};
+    PluginDefinition identity{};
     AEffect* effect = nullptr;
     int parentWindow = 0;  // stands in for the host's window: the headless backend never touches it
 };

@@ -50,7 +50,7 @@ protected:
         parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 630, 315, 0, 0, 0);
         XMapWindow(display, parent);
         XSync(display, False);
-        identity = kBaseDeliverable;
+        identity = kKorvanePlugin;
         identity.createEditor = &createKorvaneEditor;
     }
     void TearDown() override
@@ -79,7 +79,7 @@ protected:
 
     Display* display = nullptr;
     Window parent = 0;
-    Deliverable identity{};
+    PluginDefinition identity{};
 };
 
 TEST_F(EditorWindow, OpenAndCloseTwoHundredTimesLeavesNothingBehind)

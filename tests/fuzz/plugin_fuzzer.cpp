@@ -61,7 +61,7 @@ struct Instance {
     ~Instance() { close(); }
     void create()
     {
-        effect = (new CKorvane(&host, korvane::kBaseDeliverable))->getAeffect();
+        effect = (new CKorvane(&host, korvane::kKorvanePlugin))->getAeffect();
         inRange = true;
     }
     void close()

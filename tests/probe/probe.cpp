@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/preamp_engine.h"
+#include "shell/text.h"
 #include "shell/vst2.h"
 
 #if defined(_WIN32)
@@ -423,8 +424,8 @@ void writeTexts(EntryPoint entry, const std::string& out)
         if (buffer[0] == 0x55) {
             std::snprintf(line, sizeof line, "%d %d %d untouched\n", opcode, index, static_cast<int>(answer));
         } else {
-            // A text that is written must end within the interface's 24 bytes.
-            const bool terminated = std::memchr(buffer, 0, kVstMaxParamStrLen) != nullptr;
+            // A text that is written must end within the plug-in's 24 bytes.
+            const bool terminated = std::memchr(buffer, 0, korvane::kParamTextCapacity) != nullptr;
             CHECK(terminated, "text of opcode %d index %d is not terminated within 24 bytes", opcode, index);
             std::snprintf(line, sizeof line, "%d %d %d [%.24s]\n", opcode, index, static_cast<int>(answer),
                           buffer);

@@ -1,5 +1,5 @@
 // What distinguishes the two plug-ins built from this tree: identity and
-// the preamplifier voicing compiled into the chain. Each deliverable's
+// the preamplifier voicing compiled into the chain. Each plug-in's
 // definition lives in its own source file, so a plug-in links exactly one.
 #pragma once
 
@@ -12,7 +12,7 @@ class AudioEffectX;
 
 namespace korvane {
 
-struct Deliverable {
+struct PluginDefinition {
     const char* effectName;  // also the product string
     int32_t uniqueID;
     void (*process32)(PreampEngine&, const float*, float*, int32_t);
@@ -26,7 +26,7 @@ struct Deliverable {
 inline constexpr const char* kVendorName = "Qel Audio";
 inline constexpr int32_t kVendorVersion = 2000;
 
-extern const Deliverable kBaseDeliverable;     // "Korvane", hard-clipping preamp
-extern const Deliverable kVariantDeliverable;  // "Korvane Blazewound", soft saturators
+extern const PluginDefinition kKorvanePlugin;     // "Korvane", hard-clipping preamp
+extern const PluginDefinition kBlazewoundPlugin;  // "Korvane Blazewound", soft saturators
 
 } // namespace korvane
