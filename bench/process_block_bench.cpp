@@ -118,15 +118,15 @@ void ratesAndBlocks(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_ClockReference)->Name("clock_reference");
-BENCHMARK(BM_ProcessBlock<Voicing::korvane, float>)->Apply(ratesAndBlocks)->Name("base/float");
-BENCHMARK(BM_ProcessBlock<Voicing::korvane, double>)->Apply(ratesAndBlocks)->Name("base/double");
-BENCHMARK(BM_ProcessBlock<Voicing::blazewound, float>)->Apply(ratesAndBlocks)->Name("variant/float");
-BENCHMARK(BM_ProcessBlock<Voicing::blazewound, double>)->Apply(ratesAndBlocks)->Name("variant/double");
+BENCHMARK(BM_ProcessBlock<Voicing::korvane, float>)->Apply(ratesAndBlocks)->Name("korvane/float");
+BENCHMARK(BM_ProcessBlock<Voicing::korvane, double>)->Apply(ratesAndBlocks)->Name("korvane/double");
+BENCHMARK(BM_ProcessBlock<Voicing::blazewound, float>)->Apply(ratesAndBlocks)->Name("blazewound/float");
+BENCHMARK(BM_ProcessBlock<Voicing::blazewound, double>)->Apply(ratesAndBlocks)->Name("blazewound/double");
 // The chain alone, to tell its own cost for short blocks from the
 // cabinet's: at 192 kHz a 32-frame block gives the cabinet only 8 sums.
-BENCHMARK(BM_ProcessBlock<Voicing::korvane, double, false>)->Apply(ratesAndBlocks)->Name("base/double/no-cabinet");
-BENCHMARK(BM_SilenceAfterSignal<Voicing::korvane>)->Arg(44100)->ArgName("rate")->Name("base/silence");
-BENCHMARK(BM_SilenceAfterSignal<Voicing::blazewound>)->Arg(44100)->ArgName("rate")->Name("variant/silence");
+BENCHMARK(BM_ProcessBlock<Voicing::korvane, double, false>)->Apply(ratesAndBlocks)->Name("korvane/double/no-cabinet");
+BENCHMARK(BM_SilenceAfterSignal<Voicing::korvane>)->Arg(44100)->ArgName("rate")->Name("korvane/silence");
+BENCHMARK(BM_SilenceAfterSignal<Voicing::blazewound>)->Arg(44100)->ArgName("rate")->Name("blazewound/silence");
 
 } // namespace
 } // namespace korvane

@@ -166,8 +166,8 @@ BENCHMARK(BM_Upsample<2>)->Name("up/2");
 BENCHMARK(BM_Downsample<2>)->Name("down/2");
 BENCHMARK(BM_UpsamplePair<2>)->Name("up-pair/2");
 BENCHMARK(BM_DownsamplePair<2>)->Name("down-pair/2");
-BENCHMARK(BM_Preamp<Voicing::korvane>)->Arg(1)->Arg(0)->ArgName("lead")->Name("preamp8/base");
-BENCHMARK(BM_Preamp<Voicing::blazewound>)->Arg(1)->Arg(0)->ArgName("lead")->Name("preamp8/variant");
+BENCHMARK(BM_Preamp<Voicing::korvane>)->Arg(1)->Arg(0)->ArgName("lead")->Name("preamp8/korvane");
+BENCHMARK(BM_Preamp<Voicing::blazewound>)->Arg(1)->Arg(0)->ArgName("lead")->Name("preamp8/blazewound");
 BENCHMARK(BM_PowerStage)->Name("power8");
 BENCHMARK(BM_Convolve)->Arg(8)->Arg(64)->Arg(128)->ArgName("outputs")->Name("convolve");
 
