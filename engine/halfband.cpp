@@ -24,8 +24,8 @@ void upsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA, Hal
 {
     if (count <= 0)
         return;
-    onVectorUnit([&ra, &rb, inA, inB, outA, outB, count, scratch] KORVANE_VECTOR_BODY {
-        upsampleRuns<F, 2>({&ra, &rb}, {inA, inB}, {outA, outB}, count, scratch);
+    onVectorUnit([&ra, &rb, inA, inB, outA, outB, count, scratch] KORVANE_VECTOR_BODY_ON(on) {
+        upsampleRuns<F, 2, decltype(on)::unit>({&ra, &rb}, {inA, inB}, {outA, outB}, count, scratch);
     });
 }
 
@@ -35,8 +35,8 @@ void downsampleRunPair(HalfbandResampler& ra, const double* inA, double* outA, H
 {
     if (count <= 0)
         return;
-    onVectorUnit([&ra, &rb, inA, inB, outA, outB, count, scratch] KORVANE_VECTOR_BODY {
-        downsampleRuns<F, 2>({&ra, &rb}, {inA, inB}, {outA, outB}, count, scratch);
+    onVectorUnit([&ra, &rb, inA, inB, outA, outB, count, scratch] KORVANE_VECTOR_BODY_ON(on) {
+        downsampleRuns<F, 2, decltype(on)::unit>({&ra, &rb}, {inA, inB}, {outA, outB}, count, scratch);
     });
 }
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <type_traits>
 
 #include "engine/lanes.h"
 
@@ -74,18 +74,10 @@ template <class T>
     return y;
 }
 
-// The lanes of S signals' branches: [even, odd] for one signal, [a even,
-// a odd, b even, b odd] for two.
-template <int S>
-struct BranchLanesOf;
-template <>
-struct BranchLanesOf<1> {
-    using type = Lanes2;
-};
-template <>
-struct BranchLanesOf<2> {
-    using type = Lanes4;
-};
+// The lanes of S signals' branches, two per signal: one SSE2 register for
+// one signal, four lanes in the form that suits unit U for two.
+template <int S, VectorUnit U>
+using BranchLanes = std::conditional_t<S == 1, Lanes2, Lanes4On<U>>;
 
 // S signals' pointers (or values), one per signal.
 template <int S>
@@ -107,45 +99,57 @@ template <int S, class P>
 // branches are independent, and so are the signals: every section step
 // takes all of them side by side in one lane vector, one subtract,
 // multiply, subtract, subtract, which is allpassStep on each lane alone.
-// The lanes are two doubles for one signal (one SSE2 register) and four for
-// two (one AVX register, or two SSE2 ones). The states live here for a run
-// and go back to the stages at its end.
-template <int N, int S>
+// Signal s has lanes 2s and 2s + 1: the even branch first upward, where the
+// even branch's output is the earlier sample, and second downward, where
+// it takes the later input, so that each signal's two high-rate samples
+// are stored or loaded whole in either direction. The states live here for
+// a run and go back to the stages at its end.
+template <int N, int S, VectorUnit U = VectorUnit::sse2>
 class StageLanes {
 public:
-    using Lanes = typename BranchLanesOf<S>::type;
+    using Lanes = BranchLanes<S, U>;
     using Stages = std::array<HalfbandStage<N>*, S>;
 
     // Only the states of the direction in use are loaded, which keeps a
     // stage's whole working set in registers.
     [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(st[0]->phaseCoef)
     {
+        const int even = upward ? 0 : 1;
+        double c[N][2 * S];
+        double z[N][2 * S];
         for (int s = 0; s < S; ++s) {
             const HalfbandStage<N>& t = *st[s];
-            const auto& even = upward ? t.upEvenState : t.downEvenState;
-            const auto& odd = upward ? t.upOddState : t.downOddState;
+            const auto& evenState = upward ? t.upEvenState : t.downEvenState;
+            const auto& oddState = upward ? t.upOddState : t.downOddState;
             phaseState[s] = t.phaseState;
             for (int k = 0; k < N; ++k) {
-                coef[k][2 * s] = st[0]->evenCoefs[k];
-                coef[k][2 * s + 1] = st[0]->oddCoefs[k];
-                state[k][2 * s] = even[k];
-                state[k][2 * s + 1] = odd[k];
+                c[k][2 * s + even] = st[0]->evenCoefs[k];
+                c[k][2 * s + 1 - even] = st[0]->oddCoefs[k];
+                z[k][2 * s + even] = evenState[k];
+                z[k][2 * s + 1 - even] = oddState[k];
             }
+        }
+        for (int k = 0; k < N; ++k) {
+            coef[k] = loadLanes<Lanes>(c[k]);
+            state[k] = loadLanes<Lanes>(z[k]);
         }
     }
 
     [[gnu::always_inline]] void storeStates(const Stages& st, bool upward) const
     {
-        for (int s = 0; s < S; ++s) {
-            HalfbandStage<N>& t = *st[s];
-            auto& even = upward ? t.upEvenState : t.downEvenState;
-            auto& odd = upward ? t.upOddState : t.downOddState;
-            if (upward)
-                t.phaseState = phaseState[s];
-            for (int k = 0; k < N; ++k) {
-                even[k] = state[k][2 * s];
-                odd[k] = state[k][2 * s + 1];
+        const int even = upward ? 0 : 1;
+        for (int k = 0; k < N; ++k) {
+            double z[2 * S];
+            storeLanes(z, state[k]);
+            for (int s = 0; s < S; ++s) {
+                HalfbandStage<N>& t = *st[s];
+                (upward ? t.upEvenState : t.downEvenState)[k] = z[2 * s + even];
+                (upward ? t.upOddState : t.downOddState)[k] = z[2 * s + 1 - even];
             }
+        }
+        if (upward) {
+            for (int s = 0; s < S; ++s)
+                st[s]->phaseState = phaseState[s];
         }
     }
 
@@ -156,17 +160,18 @@ public:
         double y[S];
         for (int s = 0; s < S; ++s)
             y[s] = allpassStep(phaseCoef, phaseState[s], x[s]);
-        Lanes v = lanes([&](int lane) { return y[lane / 2]; });
+        Lanes v;
+        if constexpr (S == 1)
+            v = Lanes{y[0], y[0]};
+        else
+            v = lanesOf<Lanes>(y[0], y[0], y[1], y[1]);
         for (int k = 0; k < N; ++k)
             v = allpassStep(coef[k], state[k], v);
-        // Each signal's two lanes, stored whole.
         if constexpr (S == 1) {
-            std::memcpy(out[0], &v, sizeof(Lanes2));
+            storeLanes(out[0], v);
         } else {
-            const Lanes2 a = __builtin_shufflevector(v, v, 0, 1);
-            const Lanes2 b = __builtin_shufflevector(v, v, 2, 3);
-            std::memcpy(out[0], &a, sizeof(Lanes2));
-            std::memcpy(out[1], &b, sizeof(Lanes2));
+            storeLanes(out[0], halfOf<0>(v));
+            storeLanes(out[1], halfOf<1>(v));
         }
     }
 
@@ -174,35 +179,21 @@ public:
     // earlier), its low-rate sample out.
     [[gnu::always_inline]] std::array<double, S> decimate(const ConstPerSignal<S>& in)
     {
-        // The even branch (even lanes) takes the later sample: each
-        // signal's pair, loaded whole, with its two values swapped.
-        Lanes2 pairs[S];
-        for (int s = 0; s < S; ++s)
-            std::memcpy(&pairs[s], in[s], sizeof(Lanes2));
         Lanes v;
         if constexpr (S == 1)
-            v = __builtin_shufflevector(pairs[0], pairs[0], 1, 0);
+            v = loadLanes<Lanes2>(in[0]);
         else
-            v = __builtin_shufflevector(pairs[0], pairs[1], 1, 0, 3, 2);
+            v = joinHalves<Lanes>(loadLanes<Lanes2>(in[0]), loadLanes<Lanes2>(in[1]));
         for (int k = 0; k < N; ++k)
             v = allpassStep(coef[k], state[k], v);
+        // Even plus odd: a sum of two, the same bits in either order.
         std::array<double, S> y;
         for (int s = 0; s < S; ++s)
-            y[s] = (v[2 * s] + v[2 * s + 1]) * 0.5;
+            y[s] = (lane(v, 2 * s + 1) + lane(v, 2 * s)) * 0.5;
         return y;
     }
 
 private:
-    // The lane vector whose lane i is at(i), built in one initialiser.
-    template <class At>
-    [[gnu::always_inline]] static Lanes lanes(const At& at)
-    {
-        if constexpr (S == 1)
-            return Lanes{at(0), at(1)};
-        else
-            return Lanes{at(0), at(1), at(2), at(3)};
-    }
-
     Lanes coef[N];
     Lanes state[N];
     double phaseCoef;
@@ -233,16 +224,16 @@ template <int S>
 // steps; but a stage's sections now form short recurrences that
 // consecutive samples overlap, instead of one long dependency chain per
 // low-rate sample.
-template <int N, int S>
-[[gnu::always_inline]] inline void interpolateRun(StageLanes<N, S>& st, const ConstPerSignal<S>& in,
+template <int S, class Stage>
+[[gnu::always_inline]] inline void interpolateRun(Stage& st, const ConstPerSignal<S>& in,
                                                   const PerSignal<S>& out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         st.interpolate(valuesAt<S>(in, i), advanced<S>(out, 2 * i));
 }
 
-template <int N, int S>
-[[gnu::always_inline]] inline void decimateRun(StageLanes<N, S>& st, const ConstPerSignal<S>& in,
+template <int S, class Stage>
+[[gnu::always_inline]] inline void decimateRun(Stage& st, const ConstPerSignal<S>& in,
                                                const PerSignal<S>& out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -344,32 +335,34 @@ struct CascadeOf {
 // S resamplers of factor F, each in[s][count] -> out[s][F count], stage
 // after stage over the whole run (the later two fused). scratch holds at
 // least 6 S count doubles.
-template <int F, int S>
+template <int F, int S, VectorUnit U = VectorUnit::sse2>
 [[gnu::always_inline]] inline void upsampleRuns(const std::array<HalfbandResampler*, S>& r,
                                                 const ConstPerSignal<S>& in, const PerSignal<S>& out, int32_t count,
                                                 double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
+    using L5 = StageLanes<5, S, U>;
+    using L3 = StageLanes<3, S, U>;
+    using L2 = StageLanes<2, S, U>;
     const CascadeOf<S> c(r, count, scratch);
     const auto& [st1, st2, st3, twice, fourTimes] = c;
     if constexpr (F == 2) {
-        StageLanes<5, S> s1(st1, true);
-        interpolateRun<5, S>(s1, in, out, count);
+        L5 s1(st1, true);
+        interpolateRun<S>(s1, in, out, count);
         s1.storeStates(st1, true);
     } else if constexpr (F == 4) {
-        StageLanes<5, S> s1(st1, true);
-        StageLanes<3, S> s2(st2, true);
-        interpolateFusedRun<StageLanes<5, S>, StageLanes<3, S>, S>(s1, s2, in, twice, out, count);
+        L5 s1(st1, true);
+        L3 s2(st2, true);
+        interpolateFusedRun<L5, L3, S>(s1, s2, in, twice, out, count);
         s1.storeStates(st1, true);
         s2.storeStates(st2, true);
     } else {
-        StageLanes<5, S> s1(st1, true);
-        interpolateRun<5, S>(s1, in, twice, count);
+        L5 s1(st1, true);
+        interpolateRun<S>(s1, in, twice, count);
         s1.storeStates(st1, true);
-        StageLanes<3, S> s2(st2, true);
-        StageLanes<2, S> s3(st3, true);
-        interpolateFusedRun<StageLanes<3, S>, StageLanes<2, S>, S>(s2, s3, asConst<S>(twice), fourTimes, out,
-                                                                  2 * count);
+        L3 s2(st2, true);
+        L2 s3(st3, true);
+        interpolateFusedRun<L3, L2, S>(s2, s3, asConst<S>(twice), fourTimes, out, 2 * count);
         s2.storeStates(st2, true);
         s3.storeStates(st3, true);
     }
@@ -378,32 +371,35 @@ template <int F, int S>
 
 // S resamplers of factor F, each in[s][F count] -> out[s][count], from the
 // innermost stage outwards. scratch holds at least 6 S count doubles.
-template <int F, int S>
+template <int F, int S, VectorUnit U = VectorUnit::sse2>
 [[gnu::always_inline]] inline void downsampleRuns(const std::array<HalfbandResampler*, S>& r,
                                                   const ConstPerSignal<S>& in, const PerSignal<S>& out,
                                                   int32_t count, double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
+    using L5 = StageLanes<5, S, U>;
+    using L3 = StageLanes<3, S, U>;
+    using L2 = StageLanes<2, S, U>;
     const CascadeOf<S> c(r, count, scratch);
     const auto& [st1, st2, st3, twice, fourTimes] = c;
     if constexpr (F == 2) {
-        StageLanes<5, S> s1(st1, false);
-        decimateRun<5, S>(s1, in, out, count);
+        L5 s1(st1, false);
+        decimateRun<S>(s1, in, out, count);
         s1.storeStates(st1, false);
     } else if constexpr (F == 4) {
-        StageLanes<3, S> s2(st2, false);
-        StageLanes<5, S> s1(st1, false);
-        decimateFusedRun<StageLanes<3, S>, StageLanes<5, S>, S>(s2, s1, in, twice, out, count);
+        L3 s2(st2, false);
+        L5 s1(st1, false);
+        decimateFusedRun<L3, L5, S>(s2, s1, in, twice, out, count);
         s2.storeStates(st2, false);
         s1.storeStates(st1, false);
     } else {
-        StageLanes<2, S> s3(st3, false);
-        StageLanes<3, S> s2(st2, false);
-        decimateFusedRun<StageLanes<2, S>, StageLanes<3, S>, S>(s3, s2, in, fourTimes, twice, 2 * count);
+        L2 s3(st3, false);
+        L3 s2(st2, false);
+        decimateFusedRun<L2, L3, S>(s3, s2, in, fourTimes, twice, 2 * count);
         s3.storeStates(st3, false);
         s2.storeStates(st2, false);
-        StageLanes<5, S> s1(st1, false);
-        decimateRun<5, S>(s1, asConst<S>(twice), out, count);
+        L5 s1(st1, false);
+        decimateRun<S>(s1, asConst<S>(twice), out, count);
         s1.storeStates(st1, false);
     }
     c.template keepLastBuffers<F>(r, count);

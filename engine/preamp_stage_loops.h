@@ -4,7 +4,6 @@
 #pragma once
 
 #include <algorithm>
-#include <cstring>
 #include <type_traits>
 
 #include "engine/preamp_voicing.h"
@@ -16,9 +15,10 @@ namespace detail {
 
 // Oversampled samples per step of the lead path's pipeline: one vector of
 // the widest unit, or half of one for short runs, where the pipeline's
-// filling and draining (four steps) would otherwise weigh.
+// filling and draining (four steps) would otherwise weigh. On SSE2 a chunk
+// is one register: wider ones would be read lane by lane from memory.
 template <int32_t C>
-using ChunkLanes = std::conditional_t<C == 8, Lanes8, Lanes4>;
+using ChunkLanes = std::conditional_t<C == 8, Lanes8, std::conditional_t<C == 4, Lanes4, Lanes2>>;
 inline constexpr int32_t kShortRun = 64;
 // Chunks between one section and the next. A chunk's values are stored one
 // at a time and read back as a vector; with a lag of one step that load
@@ -26,29 +26,23 @@ inline constexpr int32_t kShortRun = 64;
 // the steps together. Two steps apart, they are long written.
 inline constexpr int32_t kPreampLag = 2;
 
-template <class V>
-[[gnu::always_inline]] inline V loadLanes(const double* p)
-{
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // The lead path from the Thump section to inter-stage 2, in place. Step j
 // advances the Thump section on chunk j, stage 2 and inter-stage 1 on chunk
 // j - L, stage 3 and inter-stage 2 on chunk j - 2L: each section still sees
 // its inputs in time order. The three sections' states share one vector
 // (the fourth lane idles at zero), so each sample step is one vector
-// high-pass step instead of three scalar ones.
-template <Voicing V, int32_t C>
+// high-pass step instead of three scalar ones: four lanes in the form that
+// suits unit U.
+template <Voicing V, int32_t C, VectorUnit U>
 [[gnu::always_inline]] inline void leadChunks(PreampStates& s, const PreampControls& c, double* x, int32_t count)
 {
     using Stage = PreampStages<V>;
     using Chunk = ChunkLanes<C>;
+    using Triple = Lanes4On<U>;
     const int32_t chunks = (count + C - 1) / C;
     const double gain = c.gain;
-    const Lanes4 coefs{c.thumpCoef, c.interstage1Coef, c.interstage2Coef, 0.0};
-    Lanes4 states{s.thump, s.interstage1, s.interstage2, 0.0};
+    const Triple coefs = lanesOf<Triple>(c.thumpCoef, c.interstage1Coef, c.interstage2Coef, 0.0);
+    Triple states = lanesOf<Triple>(s.thump, s.interstage1, s.interstage2, 0.0);
     constexpr int32_t L = kPreampLag;
     for (int32_t j = 0; j < chunks + 2 * L; ++j) {
         const auto length = [&](int32_t chunk) {
@@ -64,15 +58,15 @@ template <Voicing V, int32_t C>
             const Chunk u = Stage::second(loadLanes<Chunk>(b), gain);
             const Chunk w = Stage::third(loadLanes<Chunk>(d));
             for (int32_t i = 0; i < C; ++i) {
-                const Lanes4 y = onePoleHighPass(coefs, states, Lanes4{a[i], u[i], w[i], 0.0});
-                a[i] = y[0] + kEpsilon;
-                b[i] = y[1];
-                d[i] = y[2];
+                const Triple y = onePoleHighPass(coefs, states, lanesOf<Triple>(a[i], u[i], w[i], 0.0));
+                a[i] = lane(y, 0) + kEpsilon;
+                b[i] = lane(y, 1);
+                d[i] = lane(y, 2);
             }
             continue;
         }
         // Filling and draining the pipeline, and a last partial chunk.
-        double thump = states[0], interstage1 = states[1], interstage2 = states[2];
+        double thump = lane(states, 0), interstage1 = lane(states, 1), interstage2 = lane(states, 2);
         double u[C];
         double w[C];
         for (int32_t i = 0; i < nb; ++i)
@@ -80,14 +74,14 @@ template <Voicing V, int32_t C>
         for (int32_t i = 0; i < nd; ++i)
             w[i] = Stage::third(d[i]);
         for (int32_t i = 0; i < na; ++i)
-            a[i] = onePoleHighPass(coefs[0], thump, a[i]) + kEpsilon;
+            a[i] = onePoleHighPass(lane(coefs, 0), thump, a[i]) + kEpsilon;
         for (int32_t i = 0; i < nb; ++i)
-            b[i] = onePoleHighPass(coefs[1], interstage1, u[i]);
+            b[i] = onePoleHighPass(lane(coefs, 1), interstage1, u[i]);
         for (int32_t i = 0; i < nd; ++i)
-            d[i] = onePoleHighPass(coefs[2], interstage2, w[i]);
-        states = Lanes4{thump, interstage1, interstage2, 0.0};
+            d[i] = onePoleHighPass(lane(coefs, 2), interstage2, w[i]);
+        states = lanesOf<Triple>(thump, interstage1, interstage2, 0.0);
     }
-    s = {states[0], states[1], states[2]};
+    s = {lane(states, 0), lane(states, 1), lane(states, 2)};
 }
 
 } // namespace detail
@@ -103,14 +97,17 @@ void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t coun
     using Stage = PreampStages<V>;
     if (count <= 0)
         return;
-    onVectorUnit([&s, &c, x, count] KORVANE_VECTOR_BODY {
+    onVectorUnit([&s, &c, x, count] KORVANE_VECTOR_BODY_ON(on) {
+        constexpr VectorUnit unit = decltype(on)::unit;
         for (int32_t k = 0; k < count; ++k)
             x[k] = Stage::first(x[k]);
         if (c.lead) {
-            if (count <= detail::kShortRun)
-                detail::leadChunks<V, 4>(s, c, x, count);
+            if constexpr (unit == VectorUnit::sse2)
+                detail::leadChunks<V, 2, unit>(s, c, x, count);
+            else if (count <= detail::kShortRun)
+                detail::leadChunks<V, 4, unit>(s, c, x, count);
             else
-                detail::leadChunks<V, 8>(s, c, x, count);
+                detail::leadChunks<V, 8, unit>(s, c, x, count);
             for (int32_t k = 0; k < count; ++k)
                 x[k] = Stage::fourth(Stage::leadOutput(x[k]));
         } else {

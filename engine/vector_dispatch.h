@@ -20,12 +20,21 @@
 #endif
 
 // Marks a lambda body for onVectorUnit: it must inline into the wrapper
-// of each unit to be compiled for that unit.
-#define KORVANE_VECTOR_BODY () __attribute__((always_inline))
+// of each unit to be compiled for that unit. The body receives the unit as
+// a VectorUnitTag; KORVANE_VECTOR_BODY_ON(name) names it, for bodies whose
+// lane layout depends on the unit (lanes.h, Lanes4On).
+#define KORVANE_VECTOR_BODY_ON(tag) (auto tag) __attribute__((always_inline))
+#define KORVANE_VECTOR_BODY KORVANE_VECTOR_BODY_ON()
 
 namespace korvane {
 
 enum class VectorUnit { sse2, avx2, avx512 };
+
+// The unit a body is being compiled for, as a type: decltype(tag)::unit.
+template <VectorUnit U>
+struct VectorUnitTag {
+    static constexpr VectorUnit unit = U;
+};
 
 // The widest unit this CPU has (sse2 where dispatch is not built).
 VectorUnit detectVectorUnit();
@@ -50,19 +59,19 @@ namespace detail {
 template <class Body>
 __attribute__((noinline, target("avx512f"))) void runOnAvx512(Body body)
 {
-    body();
+    body(VectorUnitTag<VectorUnit::avx512>{});
 }
 
 template <class Body>
 __attribute__((noinline, target("avx2"))) void runOnAvx2(Body body)
 {
-    body();
+    body(VectorUnitTag<VectorUnit::avx2>{});
 }
 
 template <class Body>
 __attribute__((noinline)) void runOnSse2(Body body)
 {
-    body();
+    body(VectorUnitTag<VectorUnit::sse2>{});
 }
 
 } // namespace detail
@@ -82,7 +91,7 @@ inline void onVectorUnit(const Body& body)
     }
     detail::runOnSse2(body);
 #else
-    body();
+    body(VectorUnitTag<VectorUnit::sse2>{});
 #endif
 }
 
