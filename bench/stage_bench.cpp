@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/cabinet.h"
+#include "engine/cabinet_shadow.h"
 #include "engine/cabinet_tables.h"
 #include "engine/halfband.h"
 #include "engine/preamp_voicing.h"
@@ -121,6 +122,56 @@ void BM_Preamp(benchmark::State& state)
     perHostSample(state);
 }
 
+// One chain run (32 host samples) through the preamplifier's lead path,
+// with (carry:1) or without (carry:0) the cabinet's sums for another run
+// carried along, as runChain does at 44.1/48 kHz. The difference is what
+// the carried cabinet costs; convolve/outputs:32 what it costs alone.
+template <Voicing V>
+void BM_PreampCarryingCabinet(benchmark::State& state)
+{
+    constexpr int32_t kChainRun = 32;
+    const bool carry = state.range(0) != 0;
+    const PreampControls c{true, 0.25, -0.99, -0.999, -0.999};
+    PreampStates s{};
+    const auto in = noise(2.0);
+    const auto cabinetInput = noise(0.5);
+    const CabinetPaddedTaps taps(cabinetTable(4, false).data());
+    const double* first = cabinetInput.data() + kCabinetTaps;
+    std::array<double, 8 * kCabinetRunGroups> sums{};
+    std::array<double, 8 * kChainRun> x{};
+    for (auto _ : state) {
+        std::copy_n(in.begin(), x.size(), x.begin());
+        if (carry)
+            preampRun<V>(s, c, x.data(), 8 * kChainRun, CabinetRun{&taps, first, sums.data()});
+        else
+            preampRun<V>(s, c, x.data(), 8 * kChainRun);
+        benchmark::DoNotOptimize(x.data());
+        benchmark::DoNotOptimize(sums.data());
+    }
+    perHostSample(state, kChainRun);
+}
+
+// The same sums alone, over the last two runs of a block (cabinetTail).
+void BM_CabinetTail(benchmark::State& state)
+{
+    PreampEngine e;
+    setSampleRate(e, 44100.0f);
+    const auto in = noise(0.5);
+    CabinetLine line;
+    line.start(e);
+    for (int32_t run = 0; run < 2; ++run) {
+        std::copy_n(in.begin() + 32 * run, 32, line.space());
+        line.appended(e, 32);
+    }
+    const CabinetPaddedTaps taps(cabinetTable(4, false).data());
+    std::array<double, 8 * kCabinetTailGroups> out{};
+    for (auto _ : state) {
+        cabinetTail(taps, line, out.data());
+        benchmark::DoNotOptimize(out.data());
+    }
+    perHostSample(state, 64);
+}
+
 void BM_PowerStage(benchmark::State& state)
 {
     const auto in = noise(40.0);
@@ -168,8 +219,15 @@ BENCHMARK(BM_UpsamplePair<2>)->Name("up-pair/2");
 BENCHMARK(BM_DownsamplePair<2>)->Name("down-pair/2");
 BENCHMARK(BM_Preamp<Voicing::korvane>)->Arg(1)->Arg(0)->ArgName("lead")->Name("preamp8/korvane");
 BENCHMARK(BM_Preamp<Voicing::blazewound>)->Arg(1)->Arg(0)->ArgName("lead")->Name("preamp8/blazewound");
+BENCHMARK(BM_PreampCarryingCabinet<Voicing::korvane>)->Arg(0)->Arg(1)->ArgName("carry")->Name("preamp8-cabinet/korvane");
+BENCHMARK(BM_PreampCarryingCabinet<Voicing::blazewound>)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("carry")
+    ->Name("preamp8-cabinet/blazewound");
+BENCHMARK(BM_CabinetTail)->Name("cabinet-tail/outputs:64");
 BENCHMARK(BM_PowerStage)->Name("power8");
-BENCHMARK(BM_Convolve)->Arg(8)->Arg(64)->Arg(128)->ArgName("outputs")->Name("convolve");
+BENCHMARK(BM_Convolve)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->ArgName("outputs")->Name("convolve");
 
 } // namespace
 } // namespace korvane

@@ -1,5 +1,7 @@
 #include "engine/cabinet.h"
 
+#include "engine/cabinet_shadow.h"
+
 #include "engine/cabinet_tables.h"
 #include "engine/rates.h"
 
@@ -205,6 +207,14 @@ void convolveBlock(PreampEngine& e, double* samples, int32_t count, ConvolveKern
             samples[m] = out[m];
         }
         e.cabinetWriteIndex = (w - count) & kMask;
+    });
+}
+
+void cabinetTail(const CabinetPaddedTaps& taps, const CabinetLine& line, double* out)
+{
+    onVectorUnit([&taps, &line, out] KORVANE_VECTOR_BODY {
+        CabinetSums<kCabinetTailGroups> sums({&taps, line.pending(), out});
+        sums.finish();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <type_traits>
 
+#include "engine/cabinet_shadow.h"
 #include "engine/preamp_voicing.h"
 #include "engine/vector_dispatch.h"
 
@@ -33,8 +34,9 @@ inline constexpr int32_t kPreampLag = 2;
 // (the fourth lane idles at zero), so each sample step is one vector
 // high-pass step instead of three scalar ones: four lanes in the form that
 // suits unit U.
-template <Voicing V, int32_t C, VectorUnit U>
-[[gnu::always_inline]] inline void leadChunks(PreampStates& s, const PreampControls& c, double* x, int32_t count)
+template <Voicing V, int32_t C, VectorUnit U, class Carried>
+[[gnu::always_inline]] inline void leadChunks(PreampStates& s, const PreampControls& c, double* x, int32_t count,
+                                              Carried& carried)
 {
     using Stage = PreampStages<V>;
     using Chunk = ChunkLanes<C>;
@@ -58,6 +60,9 @@ template <Voicing V, int32_t C, VectorUnit U>
             const Chunk u = Stage::second(loadLanes<Chunk>(b), gain);
             const Chunk w = Stage::third(loadLanes<Chunk>(d));
             for (int32_t i = 0; i < C; ++i) {
+                // Independent work, which fills the issue slots that the
+                // recurrences leave empty.
+                carried.step();
                 const Triple y = onePoleHighPass(coefs, states, lanesOf<Triple>(a[i], u[i], w[i], 0.0));
                 a[i] = lane(y, 0) + kEpsilon;
                 b[i] = lane(y, 1);
@@ -84,41 +89,64 @@ template <Voicing V, int32_t C, VectorUnit U>
     s = {lane(states, 0), lane(states, 1), lane(states, 2)};
 }
 
-} // namespace detail
+// Nothing carried along the lead path.
+struct NothingCarried {
+    void step() {}
+};
 
 // The memoryless stages run as plain loops over independent values, which
 // the vector unit takes several at a time (divisions included). The lead
 // path's three high-pass sections are each a recurrence with a long
 // latency: they advance side by side on consecutive chunks, with the
 // memoryless stages between them done a whole chunk at a time.
+template <Voicing V, VectorUnit U, class Carried>
+[[gnu::always_inline]] inline void preampOn(PreampStates& s, const PreampControls& c, double* x, int32_t count,
+                                            Carried& carried)
+{
+    using Stage = PreampStages<V>;
+    for (int32_t k = 0; k < count; ++k)
+        x[k] = Stage::first(x[k]);
+    if (c.lead) {
+        if constexpr (U == VectorUnit::sse2)
+            leadChunks<V, 2, U>(s, c, x, count, carried);
+        else if (count <= kShortRun)
+            leadChunks<V, 4, U>(s, c, x, count, carried);
+        else
+            leadChunks<V, 8, U>(s, c, x, count, carried);
+        for (int32_t k = 0; k < count; ++k)
+            x[k] = Stage::fourth(Stage::leadOutput(x[k]));
+    } else {
+        double thump = s.thump;
+        const double gain = c.gain, thumpCoef = c.thumpCoef;
+        for (int32_t k = 0; k < count; ++k)
+            x[k] = gain * (onePoleHighPass(thumpCoef, thump, x[k]) + kEpsilon);
+        s.thump = thump;
+        for (int32_t k = 0; k < count; ++k)
+            x[k] = Stage::fourth(x[k]);
+    }
+}
+
+} // namespace detail
+
 template <Voicing V>
 void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t count)
 {
-    using Stage = PreampStages<V>;
     if (count <= 0)
         return;
     onVectorUnit([&s, &c, x, count] KORVANE_VECTOR_BODY_ON(on) {
-        constexpr VectorUnit unit = decltype(on)::unit;
-        for (int32_t k = 0; k < count; ++k)
-            x[k] = Stage::first(x[k]);
-        if (c.lead) {
-            if constexpr (unit == VectorUnit::sse2)
-                detail::leadChunks<V, 2, unit>(s, c, x, count);
-            else if (count <= detail::kShortRun)
-                detail::leadChunks<V, 4, unit>(s, c, x, count);
-            else
-                detail::leadChunks<V, 8, unit>(s, c, x, count);
-            for (int32_t k = 0; k < count; ++k)
-                x[k] = Stage::fourth(Stage::leadOutput(x[k]));
-        } else {
-            double thump = s.thump;
-            const double gain = c.gain, thumpCoef = c.thumpCoef;
-            for (int32_t k = 0; k < count; ++k)
-                x[k] = gain * (onePoleHighPass(thumpCoef, thump, x[k]) + kEpsilon);
-            s.thump = thump;
-            for (int32_t k = 0; k < count; ++k)
-                x[k] = Stage::fourth(x[k]);
-        }
+        detail::NothingCarried nothing;
+        detail::preampOn<V, decltype(on)::unit>(s, c, x, count, nothing);
+    });
+}
+
+// The cabinet's sums live in the body, where they stay in registers.
+template <Voicing V>
+void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t count, const CabinetRun& cabinet)
+{
+    onVectorUnit([&s, &c, x, count, &cabinet] KORVANE_VECTOR_BODY_ON(on) {
+        CabinetSums<kCabinetRunGroups> sums(cabinet);
+        detail::preampOn<V, decltype(on)::unit>(s, c, x, count, sums);
+        sums.finish();
     });
 }
 

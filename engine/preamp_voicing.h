@@ -124,5 +124,9 @@ inline constexpr double kPowerStageLimit2 = 90000.0;
 // (preamp_stage_loops.h).
 template <Voicing V>
 void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t count);
+// The same, with one run's cabinet convolution carried along (cabinet_shadow.h).
+struct CabinetRun;
+template <Voicing V>
+void preampRun(PreampStates& s, const PreampControls& c, double* x, int32_t count, const CabinetRun& cabinet);
 
 } // namespace korvane

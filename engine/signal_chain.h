@@ -25,13 +25,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 #include "engine/cabinet.h"
+#include "engine/cabinet_shadow.h"
 #include "engine/float_mode.h"
 #include "engine/halfband.h"
 #include "engine/preamp_engine.h"
 #include "engine/preamp_voicing.h"
 #include "engine/shaping.h"
+#include "engine/vector_dispatch.h"
 
 namespace korvane {
 
@@ -198,6 +201,7 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
     if (runs == 1 && frames >= 2 * kMinPairedRun)
         runs = 2;
     const int32_t runLength = runs > 0 ? (frames + runs - 1) / runs : 0;
+    const auto runCount = [&](int32_t r) { return r < runs ? std::min(runLength, frames - r * runLength) : 0; };
 
     // Host-rate samples of the run in each half: the preamplifier half's
     // go input section -> preamplifier -> tone stack, after which they are
@@ -207,21 +211,42 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
     double preampOver[N * kStageRun];  // the same runs at the oversampled rate
     double powerOver[N * kStageRun];
     double scratch[12 * kStageRun];
-    // Output DC blocker results wait here for the cabinet, which runs best
-    // over long stretches, and for the Output Volume gain.
+
+    // The cabinet, where it runs inline, takes the output DC blocker's
+    // results in one of two ways:
+    // - carried: step r convolves run r - 2 inside the preamplifier's lead
+    //   path (cabinet_shadow.h), the last two runs after the loop, when the
+    //   block makes more than two runs. Only where it was measured to pay:
+    //   on AVX-512, in the Korvane voicing (Blazewound's stages divide,
+    //   which leaves fewer idle slots: 2 % slower; on AVX2 the sums need
+    //   twice the registers: 30 % slower).
+    // - queued: the results wait in a queue, which convolveBlock takes
+    //   whole (it runs best over long stretches).
+    // Either way Output Volume comes last.
+    static_assert(kStageRun <= CabinetLine::kMaxRun);
+    const bool carried =
+        inlineCabinet && runs > 2 && V == Voicing::korvane && vectorUnit() == VectorUnit::avx512;
+    std::optional<CabinetPaddedTaps> taps;
+    CabinetLine line;
     double cabinetQueue[kCabinetChunk];
     int32_t queued = 0;
-    int32_t queuedStart = 0;
+    int32_t outputStart = 0;
+    const auto emit = [&](const double* sums, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            output[outputStart + i] = static_cast<Sample>(sums[i] * outputGain);
+        outputStart += n;
+    };
     const auto flush = [&] {
         if (inlineCabinet)
             convolveBlock(e, cabinetQueue, queued);
-        for (int32_t i = 0; i < queued; ++i)
-            output[queuedStart + i] = static_cast<Sample>(cabinetQueue[i] * outputGain);
-        queuedStart += queued;
+        emit(cabinetQueue, queued);
         queued = 0;
     };
+    if (carried) {
+        taps.emplace(e.cabinetIr);
+        line.start(e);
+    }
 
-    const auto runCount = [&](int32_t r) { return r < runs ? std::min(runLength, frames - r * runLength) : 0; };
     host.betweenSteps(powerHalf, 0, cabinetQueue, preampHalf, 0, input, runCount(0));
     for (int32_t r = 0; r <= runs; ++r) {
         const int32_t preampN = runCount(r);
@@ -233,8 +258,15 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
             upsampleRun<N>(e.preampResampler, preampHalf, preampOver, preampN, scratch);
             upsampleRun<N>(e.powerResampler, powerHalf, powerOver, powerN, scratch);
         }
-        if (preampN > 0)
+        if (carried && r >= 2 && preampN > 0) {
+            double sums[8 * kCabinetRunGroups];
+            preampRun<V>(pre, controls, preampOver, N * preampN, CabinetRun{&*taps, line.pending(), sums});
+            const int32_t n = runCount(r - 2);
+            emit(sums, n);
+            line.consumed(n);
+        } else if (preampN > 0) {
             preampRun<V>(pre, controls, preampOver, N * preampN);
+        }
         powerStageRun(powerOver, N * powerN);
         if (preampN == powerN) {
             downsampleRunPair<N>(e.preampResampler, preampOver, preampHalf, e.powerResampler, powerOver, powerHalf,
@@ -244,14 +276,24 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
             downsampleRun<N>(e.powerResampler, powerOver, powerHalf, powerN, scratch);
         }
 
-        if (queued + powerN > kCabinetChunk)
+        if (!carried && queued + powerN > kCabinetChunk)
             flush();
         const int32_t nextN = runCount(r + 1);
-        host.betweenSteps(powerHalf, powerN, cabinetQueue + queued, preampHalf, preampN,
+        double* toCabinet = carried ? line.space() : cabinetQueue + queued;
+        host.betweenSteps(powerHalf, powerN, toCabinet, preampHalf, preampN,
                           input + (nextN > 0 ? (r + 1) * runLength : 0), nextN);
-        queued += powerN;
+        if (carried)
+            line.appended(e, powerN);
+        else
+            queued += powerN;
     }
-    flush();
+    if (carried) {
+        double sums[8 * kCabinetTailGroups];
+        cabinetTail(*taps, line, sums);
+        emit(sums, line.pendingCount());
+    } else {
+        flush();
+    }
 
     host.store(e);
     e.thumpState = pre.thump;

@@ -6,6 +6,7 @@
 namespace korvane {
 
 template void preampRun<Voicing::korvane>(PreampStates&, const PreampControls&, double*, int32_t);
+template void preampRun<Voicing::korvane>(PreampStates&, const PreampControls&, double*, int32_t, const CabinetRun&);
 
 const PluginDefinition kKorvanePlugin{
     "Korvane",
