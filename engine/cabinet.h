@@ -1,9 +1,9 @@
 // Loudspeaker-cabinet selection and convolution.
 //
 // The convolution always runs at 44.1 or 48 kHz: at those host rates on
-// the chain's output as it comes (runChain's cabinet queue), and at 2x and
-// 4x the rate as a post-pass over the block, through the engine's
-// cabinetResampler.
+// the chain's output as it comes (runChain's cabinet queue, or the carried
+// form of cabinet_shadow.h), and at 2x and 4x the rate as a post-pass over
+// the block, through the engine's cabinetResampler.
 #pragma once
 
 #include <algorithm>

@@ -13,9 +13,18 @@
 //                     downsampleRunPair / downsampleRun         halfband.h, .cpp
 //   toneSection       HostRateSections::tone                    signal_chain.h
 //   powerSection      the same converters; powerStageRun        halfband.h, signal_chain.cpp
-//   outputSection     HostRateSections::output; convolveBlock   signal_chain.h, cabinet.cpp
-//                     (44.1/48 kHz); Output Volume in runChain
+//   outputSection     HostRateSections::output                  signal_chain.h
+//                     44.1/48 kHz cabinet: convolveBlock over   cabinet.cpp
+//                     queued runs, or (Korvane on AVX-512)
+//                     CabinetSums carried in preampRun's lead   cabinet_shadow.h,
+//                     path and cabinetTail                      preamp_stage_loops.h
+//                     Output Volume in runChain
 //   cabinetPostPass   cabinetPostPass<F>                        cabinet.h
+//
+// Vector forms per unit (vector_dispatch.h, lanes.h): the converters'
+// four lanes (two signals' branches) and the preamplifier's three
+// high-passes are one Lanes4 on AVX2 and AVX-512, two SSE2 registers
+// (Lanes2x2) on SSE2; every form does each lane's scalar operations.
 //
 // runChain takes a block through these as a two-stage pipeline over runs
 // of samples; processBlock cuts long blocks into pieces and runs the
