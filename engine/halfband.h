@@ -112,7 +112,7 @@ public:
 
     // Only the states of the direction in use are loaded, which keeps a
     // stage's whole working set in registers.
-    [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(st[0]->phaseCoef)
+    [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(everySignal(st[0]->phaseCoef))
     {
         const int even = upward ? 0 : 1;
         double c[N][2 * S];
@@ -157,14 +157,19 @@ public:
     // (the even branch's, the earlier, first).
     [[gnu::always_inline]] void interpolate(const std::array<double, S>& x, const PerSignal<S>& out)
     {
-        double y[S];
-        for (int s = 0; s < S; ++s)
-            y[s] = allpassStep(phaseCoef, phaseState[s], x[s]);
         Lanes v;
-        if constexpr (S == 1)
-            v = Lanes{y[0], y[0]};
-        else
-            v = lanesOf<Lanes>(y[0], y[0], y[1], y[1]);
+        if constexpr (kPhaseLanes) {
+            const Lanes2 y = allpassStep(phaseCoef, phaseState, Lanes2{x[0], x[1]});
+            v = joinHalves<Lanes>(__builtin_shufflevector(y, y, 0, 0), __builtin_shufflevector(y, y, 1, 1));
+        } else {
+            double y[S];
+            for (int s = 0; s < S; ++s)
+                y[s] = allpassStep(phaseCoef, phaseState[s], x[s]);
+            if constexpr (S == 1)
+                v = Lanes{y[0], y[0]};
+            else
+                v = lanesOf<Lanes>(y[0], y[0], y[1], y[1]);
+        }
         for (int k = 0; k < N; ++k)
             v = allpassStep(coef[k], state[k], v);
         if constexpr (S == 1) {
@@ -194,10 +199,23 @@ public:
     }
 
 private:
+    // The phase allpass before the branches: two signals' side by side in
+    // the later stages (measured faster at 8x, slower where the first stage
+    // takes part).
+    static constexpr bool kPhaseLanes = S == 2 && N < 5;
+    using PhaseCoef = std::conditional_t<kPhaseLanes, Lanes2, double>;
+    static PhaseCoef everySignal(double c)
+    {
+        if constexpr (kPhaseLanes)
+            return Lanes2{c, c};
+        else
+            return c;
+    }
+
     Lanes coef[N];
     Lanes state[N];
-    double phaseCoef;
-    double phaseState[S];
+    PhaseCoef phaseCoef;
+    std::conditional_t<kPhaseLanes, Lanes2, double[S]> phaseState;
 };
 
 template <int S>
