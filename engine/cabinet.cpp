@@ -191,13 +191,7 @@ void convolveBlock(PreampEngine& e, double* samples, int32_t count, ConvolveKern
         alignas(64) double lin[kLinLength];
         alignas(64) double out[kCabinetChunk];
         const int32_t w = e.cabinetWriteIndex & kMask;
-        // lin[j] = history[(w - 1 - j) mod 512] for j < 511, in two
-        // unwrapped runs so that the copy vectorises.
-        const double* history = e.cabinetHistory.data();
-        for (int32_t j = 0; j < w; ++j)
-            lin[kLinOffset + j] = history[w - 1 - j];
-        for (int32_t j = w; j < kCabinetTaps - 1; ++j)
-            lin[kLinOffset + j] = history[kCabinetTaps - 1 + w - j];
+        unrollHistory(e, lin + kLinOffset);
         const int32_t rounded = (count + kTailLanes - 1) / kTailLanes * kTailLanes;
         for (int32_t m = 0; m < rounded; ++m)
             lin[kLinOffset + kCabinetTaps - 1 + m] = m < count ? samples[m] : 0.0;

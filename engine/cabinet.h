@@ -46,6 +46,20 @@ inline double cabinetConvolve(PreampEngine& e, double x)
     return y;
 }
 
+// The ring's 511 newest samples, oldest first, into to[0..510]: the line
+// that the block forms of the convolution read. to[j] is history[(w - 1 -
+// j) mod 512], copied as two unwrapped runs so that the copy vectorises.
+inline void unrollHistory(const PreampEngine& e, double* to)
+{
+    constexpr int32_t kMask = kCabinetTaps - 1;
+    const int32_t w = e.cabinetWriteIndex & kMask;
+    const double* history = e.cabinetHistory.data();
+    for (int32_t j = 0; j < w; ++j)
+        to[j] = history[w - 1 - j];
+    for (int32_t j = w; j < kCabinetTaps - 1; ++j)
+        to[j] = history[kCabinetTaps - 1 + w - j];
+}
+
 // count (at most kCabinetChunk) consecutive cabinet-rate samples through
 // the response, in place. Gives exactly what count cabinetConvolve steps
 // give, and leaves the ring and write index where they would: each output

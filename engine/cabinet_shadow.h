@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/cabinet.h"
 #include "engine/cabinet_tables.h"
 #include "engine/lanes.h"
 #include "engine/preamp_engine.h"
@@ -56,9 +57,7 @@ public:
     void start(const PreampEngine& e)
     {
         w = e.cabinetWriteIndex & kMask;
-        // The sample written j steps ago sits at (w + 1 + j) mod 512.
-        for (int32_t j = 0; j < kPast; ++j)
-            x[kPast - 1 - j] = e.cabinetHistory[static_cast<std::size_t>((w + 1 + j) & kMask)];
+        unrollHistory(e, x);
         begin = end = kPast;
     }
 
