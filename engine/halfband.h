@@ -114,37 +114,30 @@ public:
     // stage's whole working set in registers.
     [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(everySignal(st[0]->phaseCoef))
     {
-        const int even = upward ? 0 : 1;
-        double c[N][2 * S];
-        double z[N][2 * S];
-        for (int s = 0; s < S; ++s) {
-            const HalfbandStage<N>& t = *st[s];
-            const auto& evenState = upward ? t.upEvenState : t.downEvenState;
-            const auto& oddState = upward ? t.upOddState : t.downOddState;
-            phaseState[s] = t.phaseState;
-            for (int k = 0; k < N; ++k) {
-                c[k][2 * s + even] = st[0]->evenCoefs[k];
-                c[k][2 * s + 1 - even] = st[0]->oddCoefs[k];
-                z[k][2 * s + even] = evenState[k];
-                z[k][2 * s + 1 - even] = oddState[k];
-            }
-        }
+        for (int s = 0; s < S; ++s)
+            phaseState[s] = st[s]->phaseState;
         for (int k = 0; k < N; ++k) {
-            coef[k] = loadLanes<Lanes>(c[k]);
-            state[k] = loadLanes<Lanes>(z[k]);
+            double evenCoef[S], oddCoef[S], evenState[S], oddState[S];
+            for (int s = 0; s < S; ++s) {
+                const HalfbandStage<N>& t = *st[s];
+                evenCoef[s] = st[0]->evenCoefs[k];
+                oddCoef[s] = st[0]->oddCoefs[k];
+                evenState[s] = (upward ? t.upEvenState : t.downEvenState)[k];
+                oddState[s] = (upward ? t.upOddState : t.downOddState)[k];
+            }
+            coef[k] = upward ? branches(evenCoef, oddCoef) : branches(oddCoef, evenCoef);
+            state[k] = upward ? branches(evenState, oddState) : branches(oddState, evenState);
         }
     }
 
     [[gnu::always_inline]] void storeStates(const Stages& st, bool upward) const
     {
-        const int even = upward ? 0 : 1;
         for (int k = 0; k < N; ++k) {
-            double z[2 * S];
-            storeLanes(z, state[k]);
             for (int s = 0; s < S; ++s) {
                 HalfbandStage<N>& t = *st[s];
-                (upward ? t.upEvenState : t.downEvenState)[k] = z[2 * s + even];
-                (upward ? t.upOddState : t.downOddState)[k] = z[2 * s + 1 - even];
+                const double first = lane(state[k], 2 * s), second = lane(state[k], 2 * s + 1);
+                (upward ? t.upEvenState : t.downEvenState)[k] = upward ? first : second;
+                (upward ? t.upOddState : t.downOddState)[k] = upward ? second : first;
             }
         }
         if (upward) {
@@ -203,6 +196,17 @@ private:
     // the later stages (measured faster at 8x, slower where the first stage
     // takes part).
     static constexpr bool kPhaseLanes = S == 2 && N < 5;
+
+    // Lanes {first[0], second[0], first[1], second[1]}, by lane index
+    // alone: a vector whose lanes are chosen at run time would stay in
+    // memory, and with it the states of a whole run.
+    [[gnu::always_inline]] static Lanes branches(const double (&first)[S], const double (&second)[S])
+    {
+        if constexpr (S == 1)
+            return Lanes{first[0], second[0]};
+        else
+            return lanesOf<Lanes>(first[0], second[0], first[1], second[1]);
+    }
     using PhaseCoef = std::conditional_t<kPhaseLanes, Lanes2, double>;
     static PhaseCoef everySignal(double c)
     {
