@@ -111,31 +111,38 @@ public:
     using Stages = std::array<HalfbandStage<N>*, S>;
 
     // Only the states of the direction in use are loaded, which keeps a
-    // stage's whole working set in registers.
+    // stage's whole working set in registers. Lanes go through small local
+    // arrays indexed by constants: with an index known only at run time
+    // GCC kept the states of a whole run in memory (seen on AVX2).
     [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(everySignal(st[0]->phaseCoef))
     {
         for (int s = 0; s < S; ++s)
             phaseState[s] = st[s]->phaseState;
         for (int k = 0; k < N; ++k) {
-            double evenCoef[S], oddCoef[S], evenState[S], oddState[S];
+            double c[2 * S], z[2 * S];
             for (int s = 0; s < S; ++s) {
                 const HalfbandStage<N>& t = *st[s];
-                evenCoef[s] = st[0]->evenCoefs[k];
-                oddCoef[s] = st[0]->oddCoefs[k];
-                evenState[s] = (upward ? t.upEvenState : t.downEvenState)[k];
-                oddState[s] = (upward ? t.upOddState : t.downOddState)[k];
+                const double evenCoef = st[0]->evenCoefs[k], oddCoef = st[0]->oddCoefs[k];
+                const double evenState = (upward ? t.upEvenState : t.downEvenState)[k];
+                const double oddState = (upward ? t.upOddState : t.downOddState)[k];
+                c[2 * s] = upward ? evenCoef : oddCoef;
+                c[2 * s + 1] = upward ? oddCoef : evenCoef;
+                z[2 * s] = upward ? evenState : oddState;
+                z[2 * s + 1] = upward ? oddState : evenState;
             }
-            coef[k] = upward ? branches(evenCoef, oddCoef) : branches(oddCoef, evenCoef);
-            state[k] = upward ? branches(evenState, oddState) : branches(oddState, evenState);
+            coef[k] = loadLanes<Lanes>(c);
+            state[k] = loadLanes<Lanes>(z);
         }
     }
 
     [[gnu::always_inline]] void storeStates(const Stages& st, bool upward) const
     {
         for (int k = 0; k < N; ++k) {
+            double z[2 * S];
+            storeLanes(z, state[k]);
             for (int s = 0; s < S; ++s) {
                 HalfbandStage<N>& t = *st[s];
-                const double first = lane(state[k], 2 * s), second = lane(state[k], 2 * s + 1);
+                const double first = z[2 * s], second = z[2 * s + 1];
                 (upward ? t.upEvenState : t.downEvenState)[k] = upward ? first : second;
                 (upward ? t.upOddState : t.downOddState)[k] = upward ? second : first;
             }
@@ -197,16 +204,6 @@ private:
     // takes part).
     static constexpr bool kPhaseLanes = S == 2 && N < 5;
 
-    // Lanes {first[0], second[0], first[1], second[1]}, by lane index
-    // alone: a vector whose lanes are chosen at run time would stay in
-    // memory, and with it the states of a whole run.
-    [[gnu::always_inline]] static Lanes branches(const double (&first)[S], const double (&second)[S])
-    {
-        if constexpr (S == 1)
-            return Lanes{first[0], second[0]};
-        else
-            return lanesOf<Lanes>(first[0], second[0], first[1], second[1]);
-    }
     using PhaseCoef = std::conditional_t<kPhaseLanes, Lanes2, double>;
     static PhaseCoef everySignal(double c)
     {
