@@ -104,7 +104,9 @@ template <int S, class P>
 // it takes the later input, so that each signal's two high-rate samples
 // are stored or loaded whole in either direction. The states live here for
 // a run and go back to the stages at its end.
-template <int N, int S, VectorUnit U = VectorUnit::sse2>
+enum class Direction { up, down };
+
+template <int N, int S, Direction D, VectorUnit U = VectorUnit::sse2>
 class StageLanes {
 public:
     using Lanes = BranchLanes<S, U>;
@@ -112,42 +114,36 @@ public:
 
     // Only the states of the direction in use are loaded, which keeps a
     // stage's whole working set in registers. Lanes go through small local
-    // arrays indexed by constants: with an index known only at run time
+    // arrays at constant indices: through indices known only at run time
     // GCC kept the states of a whole run in memory (seen on AVX2).
-    [[gnu::always_inline]] StageLanes(const Stages& st, bool upward) : phaseCoef(everySignal(st[0]->phaseCoef))
+    [[gnu::always_inline]] explicit StageLanes(const Stages& st) : phaseCoef(everySignal(st[0]->phaseCoef))
     {
         for (int s = 0; s < S; ++s)
             phaseState[s] = st[s]->phaseState;
         for (int k = 0; k < N; ++k) {
             double c[2 * S], z[2 * S];
             for (int s = 0; s < S; ++s) {
-                const HalfbandStage<N>& t = *st[s];
-                const double evenCoef = st[0]->evenCoefs[k], oddCoef = st[0]->oddCoefs[k];
-                const double evenState = (upward ? t.upEvenState : t.downEvenState)[k];
-                const double oddState = (upward ? t.upOddState : t.downOddState)[k];
-                c[2 * s] = upward ? evenCoef : oddCoef;
-                c[2 * s + 1] = upward ? oddCoef : evenCoef;
-                z[2 * s] = upward ? evenState : oddState;
-                z[2 * s + 1] = upward ? oddState : evenState;
+                c[2 * s + kEven] = st[0]->evenCoefs[k];
+                c[2 * s + 1 - kEven] = st[0]->oddCoefs[k];
+                z[2 * s + kEven] = evenStates(*st[s])[k];
+                z[2 * s + 1 - kEven] = oddStates(*st[s])[k];
             }
             coef[k] = loadLanes<Lanes>(c);
             state[k] = loadLanes<Lanes>(z);
         }
     }
 
-    [[gnu::always_inline]] void storeStates(const Stages& st, bool upward) const
+    [[gnu::always_inline]] void storeStates(const Stages& st) const
     {
         for (int k = 0; k < N; ++k) {
             double z[2 * S];
             storeLanes(z, state[k]);
             for (int s = 0; s < S; ++s) {
-                HalfbandStage<N>& t = *st[s];
-                const double first = z[2 * s], second = z[2 * s + 1];
-                (upward ? t.upEvenState : t.downEvenState)[k] = upward ? first : second;
-                (upward ? t.upOddState : t.downOddState)[k] = upward ? second : first;
+                evenStates(*st[s])[k] = z[2 * s + kEven];
+                oddStates(*st[s])[k] = z[2 * s + 1 - kEven];
             }
         }
-        if (upward) {
+        if constexpr (D == Direction::up) {
             for (int s = 0; s < S; ++s)
                 st[s]->phaseState = phaseState[s];
         }
@@ -199,6 +195,20 @@ public:
     }
 
 private:
+    // The lane of a signal's even branch: the first upward, the second
+    // downward.
+    static constexpr int kEven = D == Direction::up ? 0 : 1;
+    template <class Stage>
+    static auto& evenStates(Stage& t)
+    {
+        return D == Direction::up ? t.upEvenState : t.downEvenState;
+    }
+    template <class Stage>
+    static auto& oddStates(Stage& t)
+    {
+        return D == Direction::up ? t.upOddState : t.downOddState;
+    }
+
     // The phase allpass before the branches: two signals' side by side in
     // the later stages (measured faster at 8x, slower where the first stage
     // takes part).
@@ -360,30 +370,30 @@ template <int F, int S, VectorUnit U = VectorUnit::sse2>
                                                 double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
-    using L5 = StageLanes<5, S, U>;
-    using L3 = StageLanes<3, S, U>;
-    using L2 = StageLanes<2, S, U>;
+    using L5 = StageLanes<5, S, Direction::up, U>;
+    using L3 = StageLanes<3, S, Direction::up, U>;
+    using L2 = StageLanes<2, S, Direction::up, U>;
     const CascadeOf<S> c(r, count, scratch);
     const auto& [st1, st2, st3, twice, fourTimes] = c;
     if constexpr (F == 2) {
-        L5 s1(st1, true);
+        L5 s1(st1);
         interpolateRun<S>(s1, in, out, count);
-        s1.storeStates(st1, true);
+        s1.storeStates(st1);
     } else if constexpr (F == 4) {
-        L5 s1(st1, true);
-        L3 s2(st2, true);
+        L5 s1(st1);
+        L3 s2(st2);
         interpolateFusedRun<L5, L3, S>(s1, s2, in, twice, out, count);
-        s1.storeStates(st1, true);
-        s2.storeStates(st2, true);
+        s1.storeStates(st1);
+        s2.storeStates(st2);
     } else {
-        L5 s1(st1, true);
+        L5 s1(st1);
         interpolateRun<S>(s1, in, twice, count);
-        s1.storeStates(st1, true);
-        L3 s2(st2, true);
-        L2 s3(st3, true);
+        s1.storeStates(st1);
+        L3 s2(st2);
+        L2 s3(st3);
         interpolateFusedRun<L3, L2, S>(s2, s3, asConst<S>(twice), fourTimes, out, 2 * count);
-        s2.storeStates(st2, true);
-        s3.storeStates(st3, true);
+        s2.storeStates(st2);
+        s3.storeStates(st3);
     }
     c.template keepLastBuffers<F>(r, count);
 }
@@ -396,30 +406,30 @@ template <int F, int S, VectorUnit U = VectorUnit::sse2>
                                                   int32_t count, double* scratch)
 {
     static_assert(F == 2 || F == 4 || F == 8);
-    using L5 = StageLanes<5, S, U>;
-    using L3 = StageLanes<3, S, U>;
-    using L2 = StageLanes<2, S, U>;
+    using L5 = StageLanes<5, S, Direction::down, U>;
+    using L3 = StageLanes<3, S, Direction::down, U>;
+    using L2 = StageLanes<2, S, Direction::down, U>;
     const CascadeOf<S> c(r, count, scratch);
     const auto& [st1, st2, st3, twice, fourTimes] = c;
     if constexpr (F == 2) {
-        L5 s1(st1, false);
+        L5 s1(st1);
         decimateRun<S>(s1, in, out, count);
-        s1.storeStates(st1, false);
+        s1.storeStates(st1);
     } else if constexpr (F == 4) {
-        L3 s2(st2, false);
-        L5 s1(st1, false);
+        L3 s2(st2);
+        L5 s1(st1);
         decimateFusedRun<L3, L5, S>(s2, s1, in, twice, out, count);
-        s2.storeStates(st2, false);
-        s1.storeStates(st1, false);
+        s2.storeStates(st2);
+        s1.storeStates(st1);
     } else {
-        L2 s3(st3, false);
-        L3 s2(st2, false);
+        L2 s3(st3);
+        L3 s2(st2);
         decimateFusedRun<L2, L3, S>(s3, s2, in, fourTimes, twice, 2 * count);
-        s3.storeStates(st3, false);
-        s2.storeStates(st2, false);
-        L5 s1(st1, false);
+        s3.storeStates(st3);
+        s2.storeStates(st2);
+        L5 s1(st1);
         decimateRun<S>(s1, asConst<S>(twice), out, count);
-        s1.storeStates(st1, false);
+        s1.storeStates(st1);
     }
     c.template keepLastBuffers<F>(r, count);
 }
