@@ -90,6 +90,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 $deps_only && exit 0
 
+# As many compile jobs as the machine has cores (Ninja's default runs more).
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset release
 cmake --build --preset release
 

@@ -30,6 +30,7 @@ done
 [ -x "$probe" ] || die "$probe is missing; build the Linux preset first (cmake --workflow --preset default)"
 
 echo "== Cross-building the DLLs"
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --workflow --preset windows-x86 >/dev/null
 cmake --workflow --preset windows-x64 >/dev/null
 
@@ -92,31 +93,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Every Wine run is bounded: a DLL that hangs fails the check, it does not
-# hold up CI.
-run_wine() {
-    local loader=$1
-    shift
-    local status=0
-    timeout --kill-after=10 300 "$loader" "$@" || status=$?
-    [ $status -ne 124 ] && [ $status -ne 137 ] || echo "windows_check: timed out: $*" >&2
-    return $status
-}
+source tests/probe/wine_run.sh
 
 echo "== Wine prefix"
 # The prefix and Wine's services start natively through wine64.
-run_wine "$wine64" wineboot --init >/dev/null 2>&1 || die "wineboot failed"
+timeout --kill-after=10 300 "$wine64" wineboot --init >/dev/null 2>&1 || die "wineboot failed"
 
 failed=0
 "$probe" --design "$work/design-linux.raw" >/dev/null
 for arch in x64 x86; do
-    loader=$wine64
     mode=()
     # Emulated 32-bit code is many times slower: shorter renders.
-    if [ $arch = x86 ]; then
-        loader=$wine32
-        mode=(--short)
-    fi
+    [ $arch = x86 ] && mode=(--short)
     exe=build/windows-$arch/tests/probe/korvane_probe.exe
     for entry in "${plugins[@]}"; do
         IFS='|' read -r file name id <<<"$entry"
@@ -128,7 +116,7 @@ for arch in x64 x86; do
             "$probe" "$linux_build/$file.so" "$name" "$id" 4113 "$linux_out" "${mode[@]}" >/dev/null ||
                 die "the Linux build fails its own probe"
         fi
-        if ! run_wine "$loader" "$exe" "build/windows-$arch/$file.dll" "$name" "$id" "$dll_flags" "$windows_out" "${mode[@]}" |
+        if ! run_windows "$exe" "build/windows-$arch/$file.dll" "$name" "$id" "$dll_flags" "$windows_out" "${mode[@]}" |
             sed 's/^/  /'; then
             echo "windows_check: korvane_probe.exe failed on build/windows-$arch/$file.dll" >&2
             failed=1
@@ -137,7 +125,7 @@ for arch in x64 x86; do
         "$probe" --compare "$linux_out" "$windows_out" || failed=1
     done
     echo "== Filter design ($arch) against Linux"
-    run_wine "$loader" "$exe" --design "$work/design-$arch.raw" >/dev/null || failed=1
+    run_windows "$exe" --design "$work/design-$arch.raw" >/dev/null || failed=1
     "$probe" --compare-design "$work/design-linux.raw" "$work/design-$arch.raw" || failed=1
 done
 

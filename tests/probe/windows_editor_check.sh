@@ -24,11 +24,12 @@ fail() { echo "windows_editor_check: $*" >&2; failed=1; }
 # Wine's desktop process keeps the X display it started with: a fresh one
 # for this server.
 /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
+source tests/probe/wine_run.sh
 
 for arch in x64 x86; do
-    loader=/usr/lib/wine/wine64 pause=0.4
+    pause=0.4
     # Emulated 32-bit code: longer pauses for the input to arrive.
-    [ $arch = x86 ] && loader=/usr/lib/wine/wine pause=1.5
+    [ $arch = x86 ] && pause=1.5
     for entry in "Korvane|background_korvane.png" "Korvane_Blazewound|background_blazewound.png"; do
         IFS='|' read -r file background <<<"$entry"
         out=$work/editor-$arch-$file
@@ -81,7 +82,7 @@ for arch in x64 x86; do
                 echo "resources"
             fi
         } >"$out/script"
-        if ! timeout --kill-after=10 300 "$loader" "build/windows-$arch/tests/probe/korvane_editor_probe.exe" \
+        if ! run_windows "build/windows-$arch/tests/probe/korvane_editor_probe.exe" \
             "build/windows-$arch/$file.dll" "$out/script" \
             >"$out/trace.crlf" 2>"$out/errors"; then
             cat "$out/errors" >&2
