@@ -114,8 +114,9 @@ cat <<EOF
 Installed
   $vst_dir/Korvane.so
   $vst_dir/Korvane_Blazewound.so
-      the plug-ins, for your DAW (DAWs look in ~/.vst; another folder goes
-      into their VST 2 paths)
+      the plug-ins, for your DAW: add this folder to its VST 2 paths where
+      it does not search it already (Ardour: Edit > Preferences > Plugins >
+      VST > Linux VST Path), then rescan
   $korvane
       the command-line host: korvane --help
   $prefix/lib/korvane/

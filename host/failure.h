@@ -17,6 +17,7 @@ enum ExitCode : int {
     // 128 + the signal, as shells report a process the signal ended.
     kExitHangUp = 129,       // SIGHUP
     kExitInterrupted = 130,  // SIGINT
+    kExitQuit = 131,         // SIGQUIT
     kExitTerminated = 143,   // SIGTERM
 };
 

@@ -19,8 +19,9 @@ extern "C" void onSignal(int signal)
 
 void catchInterrupts()
 {
-    for (const int signal : {SIGINT, SIGHUP, SIGTERM})
+    for (const int signal : {SIGINT, SIGHUP, SIGTERM, SIGQUIT})
         std::signal(signal, onSignal);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 bool interrupted()
@@ -33,6 +34,7 @@ Failure interruption()
     switch (caught) {
     case SIGHUP: return Failure(kExitHangUp, "hung up (SIGHUP: the terminal closed)");
     case SIGTERM: return Failure(kExitTerminated, "terminated (SIGTERM)");
+    case SIGQUIT: return Failure(kExitQuit, "quit (SIGQUIT: Ctrl-\\)");
     default: return Failure(kExitInterrupted, "interrupted");
     }
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -36,8 +37,11 @@ constexpr const char* kExitCodes = R"(Exit codes:
   5    output file cannot be written
   129  hung up: the terminal closed (SIGHUP)
   130  interrupted: Ctrl-C (SIGINT)
+  131  quit: Ctrl-\ (SIGQUIT)
   143  terminated (SIGTERM)
-       after 129, 130 and 143 no output file, partial or temporary, is left
+       after 129, 130, 131 and 143 no output file, partial or temporary, is
+       left; after a kill -9 (SIGKILL), the next render to the same OUT
+       removes the hidden temporary file
 )";
 
 constexpr const char* kMainHelp = R"(usage: korvane COMMAND [ARGS]
@@ -56,13 +60,15 @@ Run korvane COMMAND --help for a command's options.
 
 constexpr const char* kPluginOptions =
     R"(  --plugin PATH        a VST 2 plug-in library (.so); any plug-in, not only ours
+                       (korvane and blazewound name ours, as --voicing)
   --voicing korvane|blazewound
                        one of the two Korvane plug-ins, by name, in any
                        case: Korvane or Korvane Blazewound (default: korvane)
   --preset FILE|NAME   load a VST 2 preset (.fxp) first, as a DAW does: a file,
-                       or a factory preset by name (korvane info --presets
-                       lists them). A preset of Korvane's picks the plug-in
-                       it was made for
+                       or a factory preset by either name korvane info
+                       --presets lists (korvane-crunch; Crunch for the
+                       chosen plug-in's). A preset of Korvane's picks the
+                       plug-in it was made for
 )";
 
 constexpr const char* kRenderHelp = R"(usage: korvane render IN OUT [options]
@@ -110,7 +116,8 @@ constexpr const char* kRenderOptions = R"(  --set NAME_OR_INDEX=VALUE
   --tail SECONDS       after IN ends, render SECONDS more of the plug-in's
                        response to silence (default: until the output has
                        stayed below -90 dBFS for 100 ms, at most 5 s, so a
-                       last chord and the cabinet ring out)
+                       last chord and the cabinet ring out; above 192 kHz,
+                       as many frames as those times hold at 192 kHz)
   --no-tail            end OUT where IN ends (--tail 0)
   --double             process 64-bit samples (processDoubleReplacing)
   --format F           OUT's samples: float, double, pcm16, pcm24, pcm32
@@ -118,8 +125,10 @@ constexpr const char* kRenderOptions = R"(  --set NAME_OR_INDEX=VALUE
   -h, --help           this text
 
 Warnings: IN at a rate where Korvane passes audio through unchanged, or
-whose header states a fraction of a hertz; the cabinet skipped because of
-the block size; integer output clipped.
+whose header states a fraction of a hertz; IN shorter than its header says;
+the cabinet skipped because of the block size; integer output clipped, or
+Ogg Vorbis output that players will clip. IN whose header states no sample
+rate or one above 1 MHz is refused.
 
 )";
 
@@ -268,7 +277,8 @@ double secondsOption(const std::string& text, const char* option)
 struct PluginChoice {
     std::optional<std::string> path;
     std::optional<Voicing> voicing;
-    std::optional<Preset> preset;
+    std::optional<std::string> presetName;
+    std::optional<Preset> preset;  // found by resolve()
 
     bool parse(Arguments& args)
     {
@@ -283,32 +293,60 @@ struct PluginChoice {
             return true;
         }
         if (auto p = args.option("--preset")) {
-            preset = findPreset(*p);
+            presetName = *p;
             return true;
         }
         return false;
     }
 
-    std::string resolve() const
+    // The plug-in's library, once all options are read: a preset named as
+    // the list shows it depends on the plug-in, and a preset of ours picks
+    // the plug-in when none is given.
+    std::string resolve()
     {
         if (path && voicing)
             throw Failure(kExitUsage, "give --plugin or --voicing, not both");
+        // Our plug-ins by the names --voicing takes, where a library is
+        // asked for and no file has the name.
+        std::error_code ec;
+        if (path && !std::filesystem::exists(*path, ec)) {
+            if (const auto named = voicingNamed(*path)) {
+                voicing = named;
+                path.reset();
+            }
+        }
+        if (presetName) {
+            preset = presetFile(*presetName);
+            if (!preset)
+                preset = findPreset(*presetName, chosenId());
+        }
         if (path)
             return *path;
-        // A preset of one of ours picks the plug-in it was made for.
         if (!voicing && preset)
             return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(Voicing::korvane));
         return defaultPluginPath(voicing.value_or(Voicing::korvane));
     }
 
     // The chosen plug-in, opened, with the chosen preset applied.
-    std::unique_ptr<Plugin> load() const
+    std::unique_ptr<Plugin> load()
     {
         auto plugin = Plugin::load(resolve());
         plugin->dispatch(effOpen);
         if (preset)
             applyPreset(*plugin, *preset);
         return plugin;
+    }
+
+private:
+    // A library's id is known only once it is loaded, as a DAW's scan
+    // learns it.
+    std::optional<int32_t> chosenId() const
+    {
+        if (voicing)
+            return uniqueIdOf(*voicing);
+        if (path)
+            return Plugin::load(*path)->effect().uniqueID;
+        return std::nullopt;
     }
 };
 

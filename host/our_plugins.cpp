@@ -42,6 +42,11 @@ const char* effectName(Voicing voicing)
     return ours(voicing).name;
 }
 
+int32_t uniqueIdOf(Voicing voicing)
+{
+    return ours(voicing).uniqueId;
+}
+
 std::optional<Voicing> voicingWithId(int32_t uniqueId)
 {
     for (const OurPlugin& p : kOurPlugins)

@@ -22,6 +22,7 @@ const char* voicingName(Voicing voicing);  // "korvane", "blazewound", as --voic
 const char* effectName(Voicing voicing);   // "Korvane", "Korvane Blazewound"
 // By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
 std::optional<Voicing> voicingWithId(int32_t uniqueId);
+int32_t uniqueIdOf(Voicing voicing);
 
 // Where this program finds the two plug-ins, the demo clip and the factory
 // presets. The program a build tree makes uses that tree: the plug-ins

@@ -1,5 +1,6 @@
 #include "host/preset_file.h"
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -28,6 +29,16 @@ void put(std::vector<unsigned char>& out, uint32_t v)
         out.push_back(static_cast<unsigned char>(v >> shift));
 }
 
+// Why a value cannot be in a preset, or nothing: NaN and the infinities
+// are no position of a knob, and a plug-in may not survive them.
+std::string nonFinite(size_t index, float v)
+{
+    if (std::isfinite(v))
+        return {};
+    return "parameter " + std::to_string(index) + " holds " +
+           (std::isnan(v) ? "NaN" : v > 0.0f ? "infinity" : "-infinity") + ", not a value from 0 to 1";
+}
+
 uint32_t get(const std::vector<unsigned char>& in, size_t at)
 {
     return static_cast<uint32_t>(in[at]) << 24 | static_cast<uint32_t>(in[at + 1]) << 16 |
@@ -42,6 +53,9 @@ std::vector<unsigned char> encodePreset(const PresetFile& preset)
         throw PresetFileError("program name \"" + preset.name + "\" is longer than 27 characters");
     if (preset.values.size() > kMostParameters)
         throw PresetFileError("more than " + std::to_string(kMostParameters) + " parameters");
+    for (size_t i = 0; i < preset.values.size(); ++i)
+        if (const std::string why = nonFinite(i, preset.values[i]); !why.empty())
+            throw PresetFileError(why);
     const auto n = static_cast<uint32_t>(preset.values.size());
     std::vector<unsigned char> out;
     put(out, fourChars("CcnK"));
@@ -85,6 +99,8 @@ PresetFile decodePreset(const std::vector<unsigned char>& in)
         const uint32_t bits = get(in, kHeaderSize + 4 * static_cast<size_t>(i));
         float v = 0.0f;
         std::memcpy(&v, &bits, sizeof v);
+        if (const std::string why = nonFinite(i, v); !why.empty())
+            throw PresetFileError("damaged: " + why);
         preset.values.push_back(v);
     }
     return preset;

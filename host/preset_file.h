@@ -34,6 +34,8 @@ struct PresetFileError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Both refuse values that are not finite; values outside 0..1 pass, as
+// hosts pass them on.
 std::vector<unsigned char> encodePreset(const PresetFile& preset);
 PresetFile decodePreset(const std::vector<unsigned char>& bytes);
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <vector>
 
+#include "host/console.h"
 #include "host/failure.h"
 #include "host/our_plugins.h"
 #include "host/plugin.h"
@@ -33,9 +36,21 @@ Preset read(const fs::path& path)
     }
 }
 
+// In the order of their names.
+std::vector<fs::path> factoryPresetFiles()
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(places().presets, ec))
+        if (entry.path().extension() == ".fxp")
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 } // namespace
 
-Preset findPreset(const std::string& pathOrName)
+std::optional<Preset> presetFile(const std::string& pathOrName)
 {
     std::error_code ec;
     if (fs::is_regular_file(pathOrName, ec))
@@ -43,8 +58,44 @@ Preset findPreset(const std::string& pathOrName)
     const fs::path factory = places().presets / (pathOrName + ".fxp");
     if (pathOrName.find('/') == std::string::npos && fs::is_regular_file(factory, ec))
         return read(factory);
-    throw Failure(kExitInput, "no preset file " + pathOrName + ", nor a factory preset of that name "
-                                                               "(korvane info --presets lists them)");
+    return std::nullopt;
+}
+
+Preset findPreset(const std::string& pathOrName, std::optional<int32_t> pluginId)
+{
+    if (auto preset = presetFile(pathOrName))
+        return *preset;
+    // The program names as a player types them from the list.
+    const auto words = [](const std::string& name) {
+        std::string w;
+        for (const char c : name)
+            w += c == '-' || c == '_' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return w;
+    };
+    std::vector<Preset> named, forPlugin;
+    if (pathOrName.find('/') == std::string::npos) {
+        for (const fs::path& path : factoryPresetFiles()) {
+            Preset preset = read(path);
+            if (words(preset.file.name) != words(pathOrName))
+                continue;
+            if (pluginId && preset.file.pluginId == *pluginId)
+                forPlugin.push_back(preset);
+            named.push_back(std::move(preset));
+        }
+    }
+    // A name only another plug-in's preset has is taken, for applyPreset()
+    // to say whose it is.
+    const std::vector<Preset>& candidates = forPlugin.empty() ? named : forPlugin;
+    if (candidates.size() == 1)
+        return candidates[0];
+    if (candidates.empty())
+        throw Failure(kExitInput, "no preset file " + pathOrName + ", nor a factory preset of that name "
+                                                                   "(korvane info --presets lists them)");
+    std::string list;
+    for (const Preset& p : candidates)
+        list += (list.empty() ? "" : ", ") + fs::path(p.path).stem().string() + " for " + pluginNamed(p.file.pluginId);
+    throw Failure(kExitUsage, "--preset " + pathOrName + " names " + std::to_string(candidates.size()) +
+                                  " factory presets: " + list + "; give the full name, or --voicing");
 }
 
 void applyPreset(const Plugin& plugin, const Preset& preset)
@@ -65,19 +116,25 @@ void applyPreset(const Plugin& plugin, const Preset& preset)
     std::array<char, 24> name{};
     std::strncpy(name.data(), file.name.c_str(), name.size() - 1);
     plugin.dispatch(effSetProgramName, 0, 0, name.data());
-    for (size_t i = 0; i < file.values.size(); ++i)
-        plugin.setParameter(static_cast<int32_t>(i), file.values[i]);
+    for (size_t i = 0; i < file.values.size(); ++i) {
+        const float v = file.values[i];
+        const auto index = static_cast<int32_t>(i);
+        // As a DAW would, the value goes to the plug-in unchanged; what it
+        // makes of it is its own affair.
+        if (v < 0.0f || v > 1.0f) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.6g", static_cast<double>(v));
+            warning(preset.path + " sets " + plugin.parameterName(index) + " (parameter " + std::to_string(i) +
+                    ") to " + value + ", outside 0..1; it is passed on as it is");
+        }
+        plugin.setParameter(index, v);
+    }
 }
 
 void printFactoryPresets(std::ostream& out)
 {
     const fs::path folder = places().presets;
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".fxp")
-            files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
+    const std::vector<fs::path> files = factoryPresetFiles();
     if (files.empty())
         throw Failure(kExitInput, "no factory presets in " + folder.string());
 

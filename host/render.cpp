@@ -36,8 +36,8 @@ class Ending {
 public:
     Ending(const std::optional<double>& tailSeconds, int sampleRate)
         : untilQuiet(!tailSeconds),
-          tail(static_cast<int64_t>(std::llround(tailSeconds.value_or(kLongestTail) * sampleRate))),
-          quiet(static_cast<int64_t>(std::llround(kQuietTime * sampleRate)))
+          tail(tailSeconds ? frames(*tailSeconds, sampleRate) : frames(kLongestTail, countedRate(sampleRate))),
+          quiet(frames(kQuietTime, countedRate(sampleRate)))
     {
     }
 
@@ -60,8 +60,19 @@ public:
     static constexpr double kQuietLevel = 3.1622776601683795e-05;  // -90 dBFS
     static constexpr double kQuietTime = 0.1;                       // seconds
     static constexpr double kLongestTail = 5.0;                     // seconds
+    // The tail's own times are counted in frames of this rate at most, the
+    // fastest the amplifier runs at: a faster rate, such as a damaged
+    // header states, must not turn them into minutes of rendering. An
+    // asked-for --tail is in seconds at any rate.
+    static constexpr int kFastestCountedRate = 192000;
+
+    // How long the tail went on, at most, in seconds.
+    double longest(int sampleRate) const { return static_cast<double>(tail) / sampleRate; }
 
 private:
+    static int64_t frames(double seconds, int rate) { return static_cast<int64_t>(std::llround(seconds * rate)); }
+    static int countedRate(int rate) { return std::min(rate, kFastestCountedRate); }
+
     bool untilQuiet;
     int64_t tail;   // frames at most
     int64_t quiet;  // frames below kQuietLevel that end a tail
@@ -296,9 +307,20 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
     result.peak = tally.peak;
     result.rms = tally.samples > 0 ? std::sqrt(tally.energy / static_cast<double>(tally.samples)) : 0.0;
 
-    if (ending.capped())
-        note("the output had not died away below -90 dBFS " + std::to_string(static_cast<int>(Ending::kLongestTail)) +
-             " s after the input; it ends there (--tail SECONDS renders longer)");
+    if (ending.capped()) {
+        char after[32];
+        std::snprintf(after, sizeof after, "%.3g s", ending.longest(in.sampleRate()));
+        note("the output had not died away below -90 dBFS " + std::string(after) +
+             " after the input; it ends there (--tail SECONDS renders longer)");
+    }
+    if (const int64_t read = tally.inputFrames.value_or(tally.frames); in.announcedFrames() > read) {
+        char length[64];
+        std::snprintf(length, sizeof length, " (%.2f of %.2f s)", static_cast<double>(read) / in.sampleRate(),
+                      static_cast<double>(in.announcedFrames()) / in.sampleRate());
+        warning(in.name() + " is shorter than its header says: " + std::to_string(read) + " of " +
+                std::to_string(in.announcedFrames()) + " frames" + length +
+                " are there, and only they were rendered (was a copy or a recording cut off?)");
+    }
     if (tally.cabinetSkipped > 0)
         warning("the cabinet was skipped in " + std::to_string(tally.cabinetSkipped) + " of " +
                 std::to_string(tally.blocks) + " blocks: at " + frequencyText(in.sampleRate()) +
@@ -307,10 +329,15 @@ RenderResult render(const std::string& inPath, const std::string& outPath, const
     if (tally.nonFinite > 0)
         warning(result.plugin + " produced " + std::to_string(tally.nonFinite) +
                 " non-finite samples (NaN or infinity)");
+    const std::string remedy = "; write a float WAV (the default for .wav) or lower " +
+                               std::string(ours ? "Output Volume" : "the output level");
     if (format.integer && tally.peak > 1.0)
         warning(outPath + " clipped: the output peaks at " + dbfs(tally.peak) + " and " + format.description +
-                " stops at 0 dBFS; write a float WAV (the default for .wav) or lower " +
-                (ours ? "Output Volume" : "the output level"));
+                " stops at 0 dBFS" + remedy);
+    if (format.clipsWhenPlayed && tally.peak > 1.0)
+        warning(outPath + " will clip when played: the output peaks at " + dbfs(tally.peak) +
+                ", and most players decode " + format.description + " to integer samples, which stop at 0 dBFS" +
+                remedy);
     return result;
 }
 

@@ -22,7 +22,8 @@ struct RenderOptions {
     std::string sampleFormat;           // --format; empty for the container's default
     // Seconds of output after IN ends, the plug-in's response to silence
     // (a chord ringing out, the cabinet's response). Nothing: until the
-    // output has stayed below -90 dBFS for 100 ms, at most 5 s.
+    // output has stayed below -90 dBFS for 100 ms, at most 5 s, both
+    // counted in frames of 192 kHz at most.
     std::optional<double> tailSeconds;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <numbers>
 #include <sstream>
@@ -137,6 +138,31 @@ Audio readAudio(const std::string& path)
     EXPECT_EQ(sf_readf_double(f, a.samples.data(), info.frames), info.frames);
     sf_close(f);
     return a;
+}
+
+void writePreset(const std::string& path, int32_t pluginId, const std::string& name,
+                 const std::vector<float>& values)
+{
+    std::string bytes;
+    const auto put = [&bytes](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>(v >> shift);
+    };
+    put(static_cast<uint32_t>(fourCharCode("CcnK")));
+    put(static_cast<uint32_t>(48 + 4 * values.size()));
+    put(static_cast<uint32_t>(fourCharCode("FxCk")));
+    put(1);
+    put(static_cast<uint32_t>(pluginId));
+    put(1);
+    put(static_cast<uint32_t>(values.size()));
+    bytes += name;
+    bytes.resize(56, '\0');
+    for (const float v : values) {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        put(bits);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 ::testing::AssertionResult sameSamples(const std::vector<double>& actual, const std::vector<double>& expected)

@@ -54,6 +54,11 @@ std::vector<double> testSignal(size_t frames, int sampleRate, double peak = 0.3)
 void writeAudio(const std::string& path, const Audio& audio, int format = 0);
 Audio readAudio(const std::string& path);
 
+// A VST 2 preset (.fxp) in the parameter-list form, written byte by byte as
+// hosts write it.
+void writePreset(const std::string& path, int32_t pluginId, const std::string& name,
+                 const std::vector<float>& values);
+
 // Bit-exact comparison that names the first differing sample.
 ::testing::AssertionResult sameSamples(const std::vector<double>& actual, const std::vector<double>& expected);
 

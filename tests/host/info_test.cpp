@@ -38,6 +38,10 @@ TEST_F(Info, ShowsBothBuildsAsAHostReadsThem)
         {{"info", "--voicing", "Korvane Blazewound"}, {"Name           Korvane Blazewound\n"}},
         {{"info", "--voicing", "variant"}, {"Name           Korvane Blazewound\n"}},
         {{"info", "--plugin", KORVANE_VARIANT_PLUGIN}, {"Product        Korvane Blazewound\n"}},
+        // Our plug-ins by name where a plug-in file is asked for.
+        {{"info", "blazewound"}, {"Name           Korvane Blazewound\n"}},
+        {{"info", "Korvane"}, {"Name           Korvane\n"}},
+        {{"info", "--plugin", "korvane-blazewound"}, {"Name           Korvane Blazewound\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -137,5 +137,51 @@ TEST_F(Presets, RenderWithOneIsRenderWithItsValues)
     EXPECT_NE(readAudio(path("more.wav")).samples, readAudio(path("preset.wav")).samples);
 }
 
+// The names korvane info --presets shows (the program's, in any case, with
+// spaces or hyphens) find a preset when the chosen plug-in has one of that
+// name; with both candidates open, the refusal lists them.
+TEST_F(Presets, AreFoundByTheNamesTheListShows)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string shown;  // on stdout, or on stderr when refused
+    };
+    const Case cases[] = {
+        {{"--preset", "crunch", "--voicing", "blazewound"}, 0, "Name           Korvane Blazewound\n"},
+        {{"--voicing", "korvane", "--preset", "Classic Lead"}, 0, "\n  0   Classic Lead\n"},
+        {{"--preset", "edge-of-breakup", "--plugin", KORVANE_VARIANT_PLUGIN}, 0, "\n  0   Edge of Breakup\n"},
+        {{"--preset", "korvane-crunch"}, 0, "Name           Korvane\n"},
+        {{"--preset", "Crunch"}, 2,
+         "korvane: error: --preset Crunch names 2 factory presets: blazewound-crunch for Korvane Blazewound "
+         "(KVB2), korvane-crunch for Korvane (KVN2); give the full name, or --voicing\n"},
+        {{"--preset", "crunchy", "--voicing", "blazewound"}, 3, "no preset file crunchy, nor a factory preset"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"info"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(args[2]);
+        const Outcome r = korvane(args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+        EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.shown), std::string::npos) << r.out << r.err;
+    }
+}
+
+// A preset is taken as hosts take one, but values a VST 2 parameter never
+// has (outside 0..1) are pointed out.
+TEST_F(Presets, WarnsAboutValuesOutOfRange)
+{
+    std::vector<float> values(11, 0.5f);
+    values[1] = 1.5f;
+    values[2] = -0.25f;
+    writePreset(path("odd.fxp"), fourCharCode("KVN2"), "Odd", values);
+    const Outcome r = korvane({"info", "--preset", path("odd.fxp")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "korvane: warning: " + path("odd.fxp") +
+                         " sets Input Sensitivity (parameter 1) to 1.5, outside 0..1; it is passed on as it is\n"
+                         "korvane: warning: " + path("odd.fxp") +
+                         " sets Thump (parameter 2) to -0.25, outside 0..1; it is passed on as it is\n");
+}
+
 } // namespace
 } // namespace korvane::host_test

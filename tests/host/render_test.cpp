@@ -191,6 +191,9 @@ TEST_F(Render, WarnsAboutWhatTheListenerWouldOtherwiseMiss)
         {"loud output into float", 44100, {"--set", "Output Volume=1", "--set", "9=0"}, "out.wav", nullptr},
         {"loud output into FLAC", 44100, {"--set", "Output Volume=1", "--set", "9=0"}, "out.flac",
          "24-bit FLAC stops at 0 dBFS"},
+        // Vorbis keeps the level, but few players do.
+        {"loud output into Ogg Vorbis", 44100, {"--set", "Output Volume=1", "--set", "9=0"}, "out.ogg",
+         "out.ogg will clip when played: the output peaks at +"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -232,6 +235,30 @@ TEST_F(Render, WarnsAboutWhatTheListenerWouldOtherwiseMiss)
                          "at 44100 Hz"),
               std::string::npos)
         << r.err;
+
+    // A WAV cut off after a twentieth of what its header announces, as an
+    // interrupted copy leaves it; libsndfile reads only what is there.
+    writeAudio(path("cut.wav"), {48000, 1, testSignal(48000, 48000)});
+    std::filesystem::resize_file(path("cut.wav"), std::filesystem::file_size(path("cut.wav")) - 4 * 45600);
+    const Outcome cut = korvane({"render", path("cut.wav"), path("out.wav")});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(cut.err.find("warning: " + path("cut.wav") +
+                           " is shorter than its header says: 2400 of 48000 frames (0.05 of 1.00 s) are there"),
+              std::string::npos)
+        << cut.err;
+}
+
+// A rate far above the amplifier's, where it passes audio through, as a
+// damaged header may state: the tail's 100 ms of quiet are counted as at
+// 192 kHz, so that such a file cannot make the tail run for minutes.
+TEST_F(Render, TailIsBoundedInFramesAtAnyRate)
+{
+    writeAudio(path("fast.wav"), {1000000, 1, std::vector<double>(1000, 0.5)});
+    const Outcome r = korvane({"render", path("fast.wav"), path("out.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const Audio y = readAudio(path("out.wav"));
+    EXPECT_EQ(y.sampleRate, 1000000);
+    EXPECT_EQ(y.samples.size(), 1000u + 19200u);
 }
 
 // "-" for IN and OUT, through pipes as a shell makes them: the same samples
