@@ -30,13 +30,11 @@ bool AEffGUIEditor::open(void* parentWindow)
 
 void AEffGUIEditor::idle()
 {
-    // A control's listener may call back into the host, which may call
-    // idle again; the frame's work is not reentrant.
-    if (frame == nullptr || inIdle)
-        return;
-    inIdle = true;
-    frame->idle();
-    inIdle = false;
+    // The frame ignores an idle from inside its own input handling; and
+    // nothing here may follow the call: the host may close the editor, or
+    // the whole effect, from inside the input handled there.
+    if (frame != nullptr)
+        frame->idle();
 }
 
 bool AEffGUIEditor::setKnobMode(int32_t mode)

@@ -34,5 +34,4 @@ protected:
 private:
     // Whatever the windowing system wants set up while the editor lives.
     gui::PlatformScope platformScope;
-    bool inIdle = false;
 };

@@ -113,7 +113,10 @@ KorvaneEditor::KorvaneEditor(AudioEffectX* effect) : AEffGUIEditor(effect)
 KorvaneEditor::~KorvaneEditor()
 {
     // A host that destroys the effect with the editor still open must not
-    // leave a window behind that later events would reach.
+    // leave a window behind that later events would reach. The effect is
+    // half destroyed already (it deletes its editor): a gesture still in
+    // progress ends without a word to the host.
+    effectX = nullptr;
     if (frame != nullptr)
         close();
     backgroundBitmap->forget();
@@ -227,7 +230,10 @@ void KorvaneEditor::close()
     isShowing.store(false, std::memory_order_release);
     CFrame* old = frame;
     frame = nullptr;
-    delete old;
+    // Gone now, or, when the host closes the editor from inside a callback
+    // that a control made, once that control's input handler returns.
+    if (old != nullptr)
+        old->close();
     AEffGUIEditor::close();
 }
 
@@ -302,7 +308,13 @@ void KorvaneEditor::valueChanged(CDrawContext*, CControl* control)
         float parameterValue = 0.0f;
         const int32_t parameter = fieldParameter(tag);
         if (parseFieldEntry(tag, text, parameterValue)) {
-            effect->setParameterAutomated(parameter, parameterValue);
+            // The gesture is the parameter's (the field's tag is none), and
+            // a refused text makes none.
+            CFrame* const owner = field->getFrame();
+            owner->beginEdit(parameter);
+            if (!owner->isClosing())
+                effect->setParameterAutomated(parameter, parameterValue);
+            owner->endEdit(parameter);
         } else if (CAnimKnob* knob = knobForParameter(parameter)) {
             char shown[32];
             formatFieldValue(tag, knob->getValue(), shown);
@@ -316,25 +328,29 @@ void KorvaneEditor::valueChanged(CDrawContext*, CControl* control)
         linearKnobs = true;
     }
     control->setDirty();
+    // What the change moves elsewhere (the field under a knob, the knob
+    // over a field) shows now, not at the host's next idle.
+    if (frame != nullptr)
+        showPendingParameters();
 }
 
 void KorvaneEditor::idle()
 {
-    if (frame != nullptr)
-        showPendingParameters();
-    AEffGUIEditor::idle();
     if (frame == nullptr)
         return;
-    if (!pollTurn) {
-        pollTurn = true;
-        return;
+    showPendingParameters();
+    // Every second idle, at most every 100 ms.
+    if (pollTurn) {
+        const uint32_t now = tickCount();
+        if (now > lastPollTime + 100) {
+            poll();
+            lastPollTime = now;
+        }
     }
-    const uint32_t now = tickCount();
-    if (now > lastPollTime + 100) {
-        poll();
-        lastPollTime = now;
-    }
-    pollTurn = false;
+    pollTurn = !pollTurn;
+    // Last: the frame handles input there, from inside which the host may
+    // close the editor or the effect.
+    AEffGUIEditor::idle();
 }
 
 void KorvaneEditor::poll()

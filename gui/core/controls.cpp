@@ -192,10 +192,10 @@ MouseResult CTextEdit::onMouseDown(CPoint, int32_t buttons)
     frame->editText(size, content.data(), font, [this](const std::string& edited) {
         if (edited == content.data())
             return;
-        beginEdit();
         setText(edited.c_str());
+        // No gesture of its own: the listener knows whether the text is a
+        // value and of which parameter, and brackets that change itself.
         notify();
-        endEdit();
     });
     return MouseResult::notHandled;
 }

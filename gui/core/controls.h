@@ -97,7 +97,8 @@ public:
               CBitmap* background = nullptr, int32_t style = 0);
     void draw(CDrawContext& context) override;
     // A click opens the text box; the listener hears of the edit only when
-    // it ended with a text other than the one shown.
+    // it ended with a text other than the one shown. No edit gesture: the
+    // listener brackets what the text changes.
     MouseResult onMouseDown(CPoint where, int32_t buttons) override;
 
     // Keeps at most kMaxText characters.

@@ -64,18 +64,26 @@ struct KeyEvent {
 };
 
 // The frame's native window. The frame calls it; it calls the frame's
-// input handlers and CFrame::drawRect from processEvents.
+// input handlers and CFrame::drawRect from its event handling, inside a
+// CFrame::DispatchScope (see CFrame::close), and stops both at once when
+// the frame is closing.
 class PlatformFrame {
 public:
     virtual ~PlatformFrame() = default;
     // Whether the native window exists (a failed open leaves the frame
     // without one; it then draws nothing and receives nothing).
     virtual bool isValid() const = 0;
-    // The area needs drawing; the backend draws it at the next processEvents.
+    // The area needs drawing: drawn from the backend's own event handling
+    // (Windows: WM_PAINT from the host's message loop; X11: the end of the
+    // processEvents in progress or the next one), on this thread.
     virtual void invalidate(const CRect& rect) = 0;
     // Handles pending input and draws what was invalidated. Called from the
     // editor's idle; never blocks.
     virtual void processEvents() = 0;
+    // The frame is closing: the window should disappear and take no more
+    // input now, although this object lives until the input being handled
+    // returns. Nothing to do where that is soon enough.
+    virtual void hide() {}
 
     // A pop-up list with its top-left corner at `where` (window pixels),
     // a check mark on entry `checked` (none for -1). `chosen` runs with the

@@ -1,5 +1,6 @@
 #include "gui/core/view.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -33,6 +34,15 @@ int32_t fontPixelSize(CFont font)
     return 12;
 }
 
+// --- CView -------------------------------------------------------------------
+
+void CView::setDirty(bool state)
+{
+    dirty = state;
+    if (state && frame != nullptr)
+        frame->invalidate(size);
+}
+
 // --- CControl ---------------------------------------------------------------
 
 CControl::CControl(const CRect& size, CControlListener* listener, int32_t tag, CBitmap* background)
@@ -55,19 +65,22 @@ void CControl::setBackground(CBitmap* bitmap)
 
 void CControl::beginEdit()
 {
-    if (frame != nullptr && frame->getEditor() != nullptr)
-        frame->getEditor()->beginEdit(tag);
+    if (frame != nullptr)
+        frame->beginEdit(tag);
 }
 
 void CControl::endEdit()
 {
-    if (frame != nullptr && frame->getEditor() != nullptr)
-        frame->getEditor()->endEdit(tag);
+    if (frame != nullptr)
+        frame->endEdit(tag);
 }
 
 void CControl::notify()
 {
-    if (listener != nullptr)
+    // A control whose frame closed under its handler (the host closed the
+    // editor from inside beginEdit) finishes its handler without telling
+    // anyone: the editor has let go of it.
+    if (listener != nullptr && (frame == nullptr || !frame->isClosing()))
         listener->valueChanged(nullptr, this);
 }
 
@@ -81,6 +94,19 @@ CFrame::CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* edi
         platform = createPlatformFrame(*this, parentWindow, size);
 }
 
+CFrame::DispatchScope::~DispatchScope()
+{
+    if (--frame.dispatches > 0)
+        return;
+    if (frame.closing) {
+        // Held for good: nothing that the deletion sets off can delete again.
+        frame.dispatches = 1;
+        delete &frame;
+        return;
+    }
+    frame.retiredModal.reset();
+}
+
 CFrame::~CFrame()
 {
     // Views first: their drawing state may refer to the window.
@@ -92,9 +118,49 @@ CFrame::~CFrame()
         background->forget();
 }
 
+void CFrame::close()
+{
+    DispatchScope scope(*this);
+    if (closing)
+        return;
+    closing = true;
+    mouseOwner = nullptr;
+    focus = nullptr;
+    if (platform != nullptr)
+        platform->hide();
+    // Newest first. The host may call back into the editor from each end.
+    while (!openGestures.empty()) {
+        const int32_t index = openGestures.back();
+        openGestures.pop_back();
+        if (editor != nullptr)
+            editor->endEdit(index);
+    }
+    editor = nullptr;
+}
+
 bool CFrame::isOpen() const
 {
-    return platform != nullptr && platform->isValid();
+    return !closing && platform != nullptr && platform->isValid();
+}
+
+void CFrame::beginEdit(int32_t index)
+{
+    if (closing || editor == nullptr)
+        return;
+    // Open before the host hears of it: a host that closes the editor from
+    // inside this call gets the end from close().
+    openGestures.push_back(index);
+    editor->beginEdit(index);
+}
+
+void CFrame::endEdit(int32_t index)
+{
+    const auto open = std::find(openGestures.rbegin(), openGestures.rend(), index);
+    if (open == openGestures.rend())
+        return;
+    openGestures.erase(std::next(open).base());
+    if (editor != nullptr)
+        editor->endEdit(index);
 }
 
 void CFrame::setBackground(CBitmap* bitmap)
@@ -127,46 +193,45 @@ void CFrame::setModalView(CView* view)
     if (focus == modal.get())
         focus = nullptr;
     retiredModal = std::move(modal);
+    if (dispatches == 0)
+        retiredModal.reset();
     modal.reset(view);
     if (view != nullptr) {
         view->attached(this);
-        invalidate(view->getViewSize());
+        view->setDirty();
     }
 }
 
 void CFrame::invalidate(const CRect& rect)
 {
-    if (platform != nullptr)
+    if (platform != nullptr && !closing)
         platform->invalidate(rect.intersection(size));
 }
 
 void CFrame::idle()
 {
-    retiredModal.reset();
-    for (const auto& view : views) {
-        if (view->isDirty()) {
-            view->setDirty(false);
-            invalidate(view->getViewSize());
-        }
-    }
-    if (modal != nullptr && modal->isDirty()) {
-        modal->setDirty(false);
-        invalidate(modal->getViewSize());
-    }
-    if (platform != nullptr)
-        platform->processEvents();
+    if (dispatches > 0 || closing || platform == nullptr)
+        return;
+    DispatchScope scope(*this);
+    platform->processEvents();
 }
 
 void CFrame::drawRect(CDrawContext& context, const CRect& area)
 {
+    if (closing)
+        return;
     if (background != nullptr)
         context.drawBitmap(*background, area, {area.left, area.top});
-    for (const auto& view : views) {
-        if (view->getViewSize().intersects(area))
-            view->draw(context);
-    }
-    if (modal != nullptr && modal->getViewSize().intersects(area))
-        modal->draw(context);
+    const auto drawView = [&](CView& view) {
+        if (!view.getViewSize().intersects(area))
+            return;
+        view.draw(context);
+        view.setDirty(false);
+    };
+    for (const auto& view : views)
+        drawView(*view);
+    if (modal != nullptr)
+        drawView(*modal);
 }
 
 CView* CFrame::viewAt(CPoint where) const
@@ -181,37 +246,51 @@ CView* CFrame::viewAt(CPoint where) const
     return nullptr;
 }
 
+// Each input handler holds a scope of its own as well as the backend's: keys
+// come from the host directly, and a control may call the host.
+
 void CFrame::mouseDown(CPoint where, int32_t buttons)
 {
+    DispatchScope scope(*this);
+    if (closing)
+        return;
     CView* view = viewAt(where);
     if (modal == nullptr)
         focus = view;
-    mouseOwner = view != nullptr && view->onMouseDown(where, buttons) == MouseResult::handled ? view : nullptr;
+    const bool handled = view != nullptr && view->onMouseDown(where, buttons) == MouseResult::handled;
+    if (!closing)
+        mouseOwner = handled ? view : nullptr;
 }
 
 void CFrame::mouseMoved(CPoint where, int32_t buttons)
 {
-    if (mouseOwner != nullptr)
+    DispatchScope scope(*this);
+    if (!closing && mouseOwner != nullptr)
         mouseOwner->onMouseMoved(where, buttons);
 }
 
 void CFrame::mouseUp(CPoint where, int32_t buttons)
 {
+    DispatchScope scope(*this);
     CView* owner = mouseOwner;
     mouseOwner = nullptr;
-    if (owner != nullptr)
+    if (!closing && owner != nullptr)
         owner->onMouseUp(where, buttons);
 }
 
 void CFrame::wheel(CPoint where, float distance, int32_t buttons)
 {
+    DispatchScope scope(*this);
+    if (closing)
+        return;
     if (CView* view = viewAt(where))
         view->onWheel(where, distance, buttons);
 }
 
 bool CFrame::keyDown(const KeyEvent& key)
 {
-    if (modal != nullptr)
+    DispatchScope scope(*this);
+    if (closing || modal != nullptr)
         return false;
     return focus != nullptr && focus->onKeyDown(key);
 }
@@ -219,13 +298,13 @@ bool CFrame::keyDown(const KeyEvent& key)
 bool CFrame::popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
                        std::function<void(int32_t)> chosen)
 {
-    return platform != nullptr && platform->popupMenu(where, entries, checked, font, std::move(chosen));
+    return !closing && platform != nullptr && platform->popupMenu(where, entries, checked, font, std::move(chosen));
 }
 
 bool CFrame::editText(const CRect& rect, const std::string& text, CFont font,
                       std::function<void(const std::string&)> done)
 {
-    return platform != nullptr && platform->editText(rect, text, font, std::move(done));
+    return !closing && platform != nullptr && platform->editText(rect, text, font, std::move(done));
 }
 
 } // namespace gui

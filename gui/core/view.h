@@ -26,7 +26,8 @@ void setGlobalKnobMode(int32_t mode);
 int32_t getGlobalKnobMode();
 
 // What a frame needs of the editor that owns it: the edit gestures that the
-// host hears about (the control's tag).
+// host hears about, by parameter index (a control's tag, unless its
+// listener brackets a change of its own).
 class VSTGUIEditorInterface {
 public:
     virtual ~VSTGUIEditorInterface() = default;
@@ -52,9 +53,12 @@ public:
     virtual void draw(CDrawContext&) {}
     const CRect& getViewSize() const { return size; }
 
-    // Marks the view for drawing at the frame's next idle. Drawing itself
-    // happens only there, on the user-interface thread.
-    void setDirty(bool state = true) { dirty = state; }
+    // Marks the view for drawing: the frame's window is told at once and
+    // draws it from its own event handling (Windows: WM_PAINT from the
+    // host's message loop), not only at the host's next idle. On the
+    // user-interface thread only, as drawing is.
+    void setDirty(bool state = true);
+    // Marked, and not drawn since.
     bool isDirty() const { return dirty; }
     // A transparent view draws nothing behind its picture or text.
     void setTransparency(bool state) { transparent = state; }
@@ -108,14 +112,49 @@ protected:
 // The editor's root view: owns its views (drawn in the order added, later
 // over earlier), draws the background image under them, holds at most one
 // modal view that takes every click, and owns the native window.
+//
+// Made with new and ended with close(), never deleted by its owner: a host
+// may close the editor from inside a callback that a control's input
+// handler made, and that handler, the frame and the backend that called it
+// must outlive the call. Every entry point through which input arrives
+// (the backend's event handling, idle, keys from the host) holds a
+// DispatchScope; a frame closed inside one goes when the outermost returns.
 class CFrame : public CView {
 public:
     CFrame(const CRect& size, void* parentWindow, VSTGUIEditorInterface* editor);
-    ~CFrame() override;
+
+    // Input is being handled for as long as one of these lives.
+    class DispatchScope {
+    public:
+        explicit DispatchScope(CFrame& frame) : frame(frame) { ++frame.dispatches; }
+        // The outermost scope of a closed frame deletes it: nothing may
+        // touch the frame or its backend after this returns.
+        ~DispatchScope();
+        DispatchScope(const DispatchScope&) = delete;
+        DispatchScope& operator=(const DispatchScope&) = delete;
+
+    private:
+        CFrame& frame;
+    };
+
+    // Ends the gestures in progress (the host hears each end), hides the
+    // window and stops drawing and input at once; the frame is deleted now,
+    // or when the input being handled returns. The caller's pointer is
+    // dead after this.
+    void close();
+    bool isClosing() const { return closing; }
 
     // Whether the native window opened.
     bool isOpen() const;
     VSTGUIEditorInterface* getEditor() const { return editor; }
+    // The backend (for tests of the headless one).
+    PlatformFrame* getPlatformFrame() const { return platform.get(); }
+
+    // A user's edit of parameter `index`, told to the editor. The frame
+    // keeps the gestures in progress, so that each one that began ends
+    // once, also when the frame closes under it.
+    void beginEdit(int32_t index);
+    void endEdit(int32_t index);
 
     void setBackground(CBitmap* bitmap);
     CBitmap* getBackground() const { return background; }
@@ -128,9 +167,11 @@ public:
     void setModalView(CView* view);
     CView* getModalView() const { return modal.get(); }
 
-    // Draws what was marked dirty and handles pending input.
+    // Handles pending input and draws what was marked dirty (where the
+    // backend does its work from idle). Nothing while input is being
+    // handled: the host may idle from inside a callback.
     void idle();
-    // Everything needs drawing (the window was exposed).
+    // The area needs drawing; the backend is told at once.
     void invalidate(const CRect& rect);
 
     // Called by the backend: drawing and the input it receives.
@@ -149,6 +190,7 @@ public:
                   std::function<void(const std::string&)> done);
 
 private:
+    ~CFrame() override;
     CView* viewAt(CPoint where) const;
 
     VSTGUIEditorInterface* editor;
@@ -156,10 +198,13 @@ private:
     std::vector<std::unique_ptr<CView>> views;
     std::unique_ptr<CView> modal;
     // A modal view removed from inside its own input handler lives until
-    // the next idle.
+    // the outermost dispatch returns.
     std::unique_ptr<CView> retiredModal;
     CView* mouseOwner = nullptr;  // the view that took the last press, until release
     CView* focus = nullptr;       // the view that took the last click, for keys
+    std::vector<int32_t> openGestures;  // begun and not yet ended, oldest first
+    int32_t dispatches = 0;             // DispatchScopes alive
+    bool closing = false;
     std::unique_ptr<PlatformFrame> platform;
 };
 

@@ -1,37 +1,94 @@
-// A backend without a window: the frame keeps its views and values and
-// remembers what it would draw, so the editor's layout and logic can be
-// tested anywhere.
+#include "gui/headless/headless_frame.h"
+
+#include <memory>
+#include <utility>
 
 #include "gui/core/view.h"
 
 namespace gui {
 
-namespace {
+CRect HeadlessFrame::takeInvalidated()
+{
+    const CRect area = invalidated;
+    invalidated = {};
+    return area;
+}
 
-class HeadlessFrame : public PlatformFrame {
-public:
-    bool isValid() const override { return true; }
-    void invalidate(const CRect&) override {}
-    void processEvents() override {}
-    bool popupMenu(CPoint, const std::vector<std::string>&, int32_t, CFont, std::function<void(int32_t)>) override
-    {
-        return false;
-    }
-    bool editText(const CRect&, const std::string&, CFont, std::function<void(const std::string&)>) override
-    {
-        return false;
-    }
-};
+void HeadlessFrame::queueMouseDown(CPoint where, int32_t buttons)
+{
+    events.emplace_back([this, where, buttons] { frame.mouseDown(where, buttons); });
+}
 
-} // namespace
+void HeadlessFrame::queueMouseMoved(CPoint where, int32_t buttons)
+{
+    events.emplace_back([this, where, buttons] { frame.mouseMoved(where, buttons); });
+}
+
+void HeadlessFrame::queueMouseUp(CPoint where, int32_t buttons)
+{
+    events.emplace_back([this, where, buttons] { frame.mouseUp(where, buttons); });
+}
+
+void HeadlessFrame::queueWheel(CPoint where, float distance, int32_t buttons)
+{
+    events.emplace_back([this, where, distance, buttons] { frame.wheel(where, distance, buttons); });
+}
+
+void HeadlessFrame::queueMenuChoice(int32_t index)
+{
+    events.emplace_back([this, index] {
+        auto chosen = std::move(menuChosen);
+        menuChosen = nullptr;
+        entries.clear();
+        if (chosen)
+            chosen(index);
+    });
+}
+
+void HeadlessFrame::queueTextCommit(const std::string& text)
+{
+    events.emplace_back([this, text] {
+        auto done = std::move(editDone);
+        editDone = nullptr;
+        edited.clear();
+        if (done)
+            done(text);
+    });
+}
+
+void HeadlessFrame::processEvents()
+{
+    // One at a time: an event may close the frame, and then the rest is
+    // dropped, as a real window's queue goes with the window.
+    while (!events.empty() && !frame.isClosing()) {
+        auto event = std::move(events.front());
+        events.pop_front();
+        event();
+    }
+}
+
+bool HeadlessFrame::popupMenu(CPoint, const std::vector<std::string>& shown, int32_t, CFont,
+                              std::function<void(int32_t)> chosen)
+{
+    entries = shown;
+    menuChosen = std::move(chosen);
+    return true;
+}
+
+bool HeadlessFrame::editText(const CRect&, const std::string& text, CFont, std::function<void(const std::string&)> done)
+{
+    edited = text;
+    editDone = std::move(done);
+    return true;
+}
 
 // Nothing to set up per editor here.
 PlatformScope::PlatformScope() = default;
 PlatformScope::~PlatformScope() = default;
 
-std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame&, void*, const CRect&)
+std::unique_ptr<PlatformFrame> createPlatformFrame(CFrame& frame, void*, const CRect&)
 {
-    return std::make_unique<HeadlessFrame>();
+    return std::make_unique<HeadlessFrame>(frame);
 }
 
 } // namespace gui

@@ -2,7 +2,13 @@
 // through a 32-bit DIB section that serves as back buffer. Windows hosts
 // run a message loop on their user-interface thread; input and WM_PAINT
 // arrive through it, so here the frame draws and takes input from the
-// window procedure, and the editor's idle only marks areas invalid.
+// window procedure, and an area marked dirty is invalidated at once, to be
+// painted from that loop however rarely the host idles.
+//
+// Each window procedure that reaches the frame (the frame window's, the
+// text box's subclass) holds a CFrame::DispatchScope and returns right
+// after it ends: a host that closes the editor from inside a callback has
+// the frame, and this object, deleted there.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -266,7 +272,6 @@ public:
 
     ~Win32Frame() override
     {
-        *alive = false;
         // An edit still open is dropped, not committed: the views it would
         // report to are gone (the frame deletes them before its window).
         if (edit.window != nullptr) {
@@ -303,6 +308,26 @@ public:
     // Windows delivers input and paint requests through the host's message
     // loop; nothing waits here.
     void processEvents() override {}
+
+    void hide() override
+    {
+        // An edit still open is dropped; its box goes with the window.
+        if (edit.window != nullptr) {
+            SetWindowLongPtrW(edit.window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit.procedure));
+            SetWindowLongPtrW(edit.window, GWLP_USERDATA, 0);
+            edit = {};
+        }
+        if (menuShowing)
+            EndMenu();
+        if (window == nullptr)
+            return;
+        if (dragging) {
+            dragging = false;
+            if (GetCapture() == window)
+                ReleaseCapture();
+        }
+        ShowWindow(window, SW_HIDE);
+    }
 
     bool popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont,
                    std::function<void(int32_t)> chosen) override
@@ -375,15 +400,17 @@ private:
         }
         POINT at{request.where.x, request.where.y};
         ClientToScreen(window, &at);
-        // The menu runs its own message loop; the host may close the editor
-        // from inside it, and then nothing of this object may be touched.
-        const std::shared_ptr<bool> stillOpen = alive;
+        // The menu runs its own message loop, from which the host may close
+        // the editor: this object stays (the window procedure that got here
+        // holds the frame's dispatch scope), but the choice goes nowhere.
+        menuShowing = true;
         const int command =
             static_cast<int>(TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_LEFTBUTTON | TPM_RETURNCMD |
                                                       TPM_NONOTIFY,
                                             at.x, at.y, 0, window, nullptr));
+        menuShowing = false;
         DestroyMenu(menu);
-        if (*stillOpen && command > 0 && request.chosen)
+        if (!frame.isClosing() && command > 0 && request.chosen)
             request.chosen(command - 1);
     }
 
@@ -416,6 +443,16 @@ private:
         if (self == nullptr || self->edit.window != box)
             return DefWindowProcW(box, message, wParam, lParam);
         const WNDPROC original = self->edit.procedure;
+        LRESULT result = 0;
+        {
+            CFrame::DispatchScope scope(self->frame);
+            result = self->handleEdit(box, original, message, wParam, lParam);
+        }
+        return result;
+    }
+
+    LRESULT handleEdit(HWND box, WNDPROC original, UINT message, WPARAM wParam, LPARAM lParam)
+    {
         switch (message) {
         case WM_GETDLGCODE:
             // A host that keeps its editors in a dialog would otherwise take
@@ -423,7 +460,7 @@ private:
             return CallWindowProcW(original, box, message, wParam, lParam) | DLGC_WANTALLKEYS;
         case WM_KEYDOWN:
             if (wParam == VK_RETURN || wParam == VK_ESCAPE) {
-                self->endTextEdit(wParam == VK_RETURN, true);
+                endTextEdit(wParam == VK_RETURN, true);
                 return 0;
             }
             break;
@@ -435,7 +472,7 @@ private:
         case WM_KILLFOCUS: {
             // Focus going elsewhere commits the edit, as a click elsewhere does.
             const LRESULT result = CallWindowProcW(original, box, message, wParam, lParam);
-            self->endTextEdit(true, false);
+            endTextEdit(true, false);
             return result;
         }
         default: break;
@@ -445,9 +482,12 @@ private:
 
     void mouseDown(LPARAM where, int32_t buttons)
     {
-        // A click outside the text box ends the edit first.
+        // A click outside the text box ends the edit first, which may close
+        // the frame.
         if (edit.window != nullptr)
             endTextEdit(true, false);
+        if (frame.isClosing())
+            return;
         SetCapture(window);
         dragging = true;
         frame.mouseDown({GET_X_LPARAM(where), GET_Y_LPARAM(where)}, buttons);
@@ -466,6 +506,13 @@ private:
 
     LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam)
     {
+        if (frame.isClosing()) {
+            // Hidden and about to go: nothing is drawn or handled.
+            if (message != WM_PAINT)
+                return DefWindowProcW(window, message, wParam, lParam);
+            ValidateRect(window, nullptr);
+            return 0;
+        }
         switch (message) {
         case WM_PAINT: paint(); return 0;
         case WM_ERASEBKGND: return 1;
@@ -535,7 +582,20 @@ private:
         auto* self = reinterpret_cast<Win32Frame*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self == nullptr)
             return DefWindowProcW(window, message, wParam, lParam);
-        return self->handle(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            // Destroyed with the host's window before the editor was closed:
+            // the handles go stale (the text box went first, as a child).
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            self->window = nullptr;
+            self->edit = {};
+            return DefWindowProcW(window, message, wParam, lParam);
+        }
+        LRESULT result = 0;
+        {
+            CFrame::DispatchScope scope(self->frame);
+            result = self->handle(message, wParam, lParam);
+        }
+        return result;
     }
 
     struct Popup {
@@ -562,9 +622,9 @@ private:
     Fonts fonts;
     Popup popup;
     TextBox edit;
+    bool menuShowing = false;
     bool dragging = false;
     CPoint lastPoint;
-    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,15 +22,83 @@ namespace gui {
 
 namespace {
 
-// Errors of our own requests (a parent window that is gone) must not end
-// the host, which is what Xlib's default handler does. The handler is
-// process-wide, so it is ours only around the requests that can fail.
-bool g_requestFailed = false;
-int recordError(Display*, XErrorEvent*)
+class X11Frame;
+
+// Errors of our own requests (on a window the host has just destroyed, or a
+// parent that never was one) must reach neither Xlib's default handler,
+// which ends the host, nor a handler the host installed. The handler is one
+// per process, so it is ours only while an ErrorScope lives: around every
+// entry point that makes requests. It hands the errors of the frames' own
+// connections to their frame and every other to the handler it replaced.
+struct ErrorRouting {
+    std::mutex lock;  // errors of the host's connections may come on its other threads
+    std::vector<std::pair<Display*, X11Frame*>> frames;
+    XErrorHandler previous = nullptr;
+    int scopes = 0;
+};
+
+ErrorRouting& errorRouting()
 {
-    g_requestFailed = true;
-    return 0;
+    static ErrorRouting routing;
+    return routing;
 }
+
+int routeError(Display* display, XErrorEvent* error);
+
+void routeErrorsOf(Display* display, X11Frame* frame)
+{
+    ErrorRouting& routing = errorRouting();
+    std::lock_guard<std::mutex> guard(routing.lock);
+    routing.frames.emplace_back(display, frame);
+}
+
+void stopRoutingErrorsOf(Display* display)
+{
+    ErrorRouting& routing = errorRouting();
+    std::lock_guard<std::mutex> guard(routing.lock);
+    std::erase_if(routing.frames, [display](const auto& entry) { return entry.first == display; });
+}
+
+// Scopes nest (an entry point called from a control's callback inside
+// another). Each ends with XSync of its connection, so that the errors of
+// every request made in it arrive while the handler is still ours.
+class ErrorScope {
+public:
+    // `display` is the frame's own member: a scope that outlives the
+    // connection (the frame closing it) ends without syncing.
+    explicit ErrorScope(Display* const& display) : display(display), active(display != nullptr)
+    {
+        if (!active)
+            return;
+        ErrorRouting& routing = errorRouting();
+        std::lock_guard<std::mutex> guard(routing.lock);
+        if (routing.scopes++ == 0)
+            routing.previous = XSetErrorHandler(routeError);
+    }
+    ~ErrorScope()
+    {
+        if (!active)
+            return;
+        if (display != nullptr)
+            XSync(display, False);
+        ErrorRouting& routing = errorRouting();
+        std::lock_guard<std::mutex> guard(routing.lock);
+        if (--routing.scopes == 0) {
+            // A handler the host installed meanwhile (from inside a callback)
+            // stays: it is the newer one.
+            const XErrorHandler current = XSetErrorHandler(routing.previous);
+            if (current != routeError)
+                XSetErrorHandler(current);
+            routing.previous = nullptr;
+        }
+    }
+    ErrorScope(const ErrorScope&) = delete;
+    ErrorScope& operator=(const ErrorScope&) = delete;
+
+private:
+    Display* const& display;
+    const bool active;
+};
 
 class CairoContext : public CDrawContext {
 public:
@@ -117,24 +186,19 @@ public:
         display = XOpenDisplay(nullptr);
         if (display == nullptr)
             return;
+        routeErrorsOf(display, this);
+        ErrorScope scope(display);
         const auto parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
-        XSync(display, False);
-        g_requestFailed = false;
-        XErrorHandler previous = XSetErrorHandler(recordError);
         XSetWindowAttributes attributes{};
-        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                StructureNotifyMask | KeyPressMask | FocusChangeMask;
+        attributes.event_mask = kWindowEvents;
         window = XCreateWindow(display, parentWindow, 0, 0, static_cast<unsigned>(size.width()),
                                static_cast<unsigned>(size.height()), 0, CopyFromParent, InputOutput, CopyFromParent,
                                CWEventMask, &attributes);
         XWindowAttributes created{};
         XSync(display, False);
-        const bool ok = !g_requestFailed && XGetWindowAttributes(display, window, &created) != 0;
-        XSync(display, False);
-        XSetErrorHandler(previous);
+        const bool ok = failedRequests == 0 && XGetWindowAttributes(display, window, &created) != 0;
         if (!ok) {
-            XCloseDisplay(display);
-            display = nullptr;
+            closeDisplay();
             window = 0;
             return;
         }
@@ -151,7 +215,9 @@ public:
 
     ~X11Frame() override
     {
+        ErrorScope scope(display);
         closePopup();
+        releaseKeyboard();
         if (backBuffer != nullptr)
             cairo_surface_destroy(backBuffer);
         if (windowSurface != nullptr) {
@@ -165,8 +231,9 @@ public:
         }
         if (display != nullptr) {
             XFreeGC(display, gc);
-            XDestroyWindow(display, window);
-            XCloseDisplay(display);
+            if (!windowGone)
+                XDestroyWindow(display, window);
+            closeDisplay();
         }
     }
 
@@ -178,15 +245,44 @@ public:
     {
         if (display == nullptr)
             return;
-        while (XPending(display) > 0) {
+        ErrorScope scope(display);
+        // An event may close the frame (the host closes the editor from
+        // inside a control's call): then nothing more is read or drawn.
+        while (!frame.isClosing() && XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
             handle(event);
         }
-        draw();
+        if (!textBox.active)
+            releaseKeyboard();
+        if (!frame.isClosing())
+            draw();
+    }
+
+    // From the error handler, for every error of our connection: nothing
+    // but bookkeeping here (no requests inside a handler).
+    void onError(const XErrorEvent& error)
+    {
+        ++failedRequests;
+        // Our window went with the host's between two of our reads (not
+        // a refused request, such as the focus of an unmapped window).
+        if (window != 0 && error.resourceid == window &&
+            (error.error_code == BadWindow || error.error_code == BadDrawable))
+            windowGone = true;
     }
 
 private:
+    static constexpr long kWindowEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                          StructureNotifyMask | FocusChangeMask;
+
+    void closeDisplay()
+    {
+        // XCloseDisplay syncs: its errors still come to us.
+        XCloseDisplay(display);
+        stopRoutingErrorsOf(display);
+        display = nullptr;
+    }
+
     void handle(XEvent& event)
     {
         if (popup.window != 0 && event.xany.window == popup.window) {
@@ -236,12 +332,25 @@ private:
                 event.xfocus.detail != NotifyInferior)
                 endTextEdit(true);
             break;
+        case DestroyNotify:
+            // The host destroyed its window, and ours with it, before
+            // closing the editor.
+            if (event.xdestroywindow.window == window)
+                windowGone = true;
+            break;
         default: break;
         }
     }
 
     void draw()
     {
+        if (windowGone) {
+            // What showed over the window goes with it: a pop-up would keep
+            // the pointer and keyboard grabbed.
+            closePopup();
+            textBox = {};
+            return;
+        }
         if (dirty.empty())
             return;
         const CRect area = dirty;
@@ -304,18 +413,51 @@ public:
     bool editText(const CRect& rect, const std::string& text, CFont font,
                   std::function<void(const std::string&)> done) override
     {
-        if (display == nullptr)
+        if (display == nullptr || windowGone)
             return false;
+        ErrorScope scope(display);
         if (textBox.active)
             endTextEdit(true);
         // Opens with the whole text selected: typing replaces it.
         textBox = {true, rect, text, font, std::move(done), true};
-        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        takeKeyboard();
         invalidate(rect);
         return true;
     }
 
 private:
+    // The window asks for keys only while a box is open: the others go on
+    // to the host's window (its shortcuts, the keys it forwards through
+    // effEditKeyDown). The focus the box took goes back once it is closed,
+    // after the events at hand: a click that closes one box and opens
+    // another keeps it, and no focus change of ours ends the new box.
+    void takeKeyboard()
+    {
+        if (!keyboardTaken) {
+            XGetInputFocus(display, &focusBefore, &revertBefore);
+            XSelectInput(display, window, kWindowEvents | KeyPressMask);
+            keyboardTaken = true;
+        }
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    }
+
+    void releaseKeyboard()
+    {
+        if (!std::exchange(keyboardTaken, false))
+            return;
+        const Window before = std::exchange(focusBefore, None);
+        if (windowGone)
+            return;
+        XSelectInput(display, window, kWindowEvents);
+        Window now = None;
+        int revert = 0;
+        XGetInputFocus(display, &now, &revert);
+        // Not when someone else has taken it meanwhile. The window it came
+        // from may be gone by now: the scope absorbs that error.
+        if (now == window && before != window)
+            XSetInputFocus(display, before, revertBefore, CurrentTime);
+    }
+
     void endTextEdit(bool commit)
     {
         TextBox ended = std::move(textBox);
@@ -385,8 +527,9 @@ public:
     bool popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
                    std::function<void(int32_t)> chosen) override
     {
-        if (display == nullptr || entries.empty())
+        if (display == nullptr || windowGone || entries.empty())
             return false;
+        ErrorScope scope(display);
         closePopup();
         const int rowHeight = fontPixelSize(font) + 8;
         int width = 0;
@@ -408,6 +551,16 @@ public:
         int x = 0, y = 0;
         Window child = 0;
         XTranslateCoordinates(display, window, DefaultRootWindow(display), where.x, where.y, &x, &y, &child);
+        // On the screen, wherever the host's window is: under the point
+        // where there is room, else over the row above it (the caller's
+        // point is the lower left corner of a one-line display in this
+        // font), and shifted in where it fits neither way.
+        const int screenWidth = DisplayWidth(display, DefaultScreen(display));
+        const int screenHeight = DisplayHeight(display, DefaultScreen(display));
+        if (y + height > screenHeight)
+            y -= rowHeight + height;
+        x = std::max(0, std::min(x, screenWidth - width));
+        y = std::max(0, std::min(y, screenHeight - height));
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.event_mask = ExposureMask | ButtonPressMask | PointerMotionMask | KeyPressMask;
@@ -533,6 +686,7 @@ private:
     {
         if (popup.window == 0)
             return;
+        ErrorScope scope(display);
         XUngrabPointer(display, CurrentTime);
         XUngrabKeyboard(display, CurrentTime);
         cairo_surface_destroy(popup.surface);
@@ -571,6 +725,13 @@ private:
     CRect size;
     Display* display = nullptr;
     Window window = 0;
+    // Destroyed by the server with the host's window: nothing is drawn or
+    // requested on it any more.
+    bool windowGone = false;
+    unsigned long failedRequests = 0;
+    bool keyboardTaken = false;
+    Window focusBefore = None;  // the focus when the text box took it
+    int revertBefore = RevertToParent;
     Visual* visual = nullptr;
     int depth = 0;
     GC gc = nullptr;
@@ -578,6 +739,23 @@ private:
     cairo_surface_t* backBuffer = nullptr;
     CRect dirty;
 };
+
+int routeError(Display* display, XErrorEvent* error)
+{
+    XErrorHandler chained = nullptr;
+    {
+        ErrorRouting& routing = errorRouting();
+        std::lock_guard<std::mutex> guard(routing.lock);
+        for (const auto& [ours, frame] : routing.frames) {
+            if (ours == display) {
+                frame->onError(*error);
+                return 0;
+            }
+        }
+        chained = routing.previous;
+    }
+    return chained != nullptr ? chained(display, error) : 0;
+}
 
 } // namespace
 

@@ -1,27 +1,101 @@
 // What the faceplate does while it is used, without a window: typed
 // values, host changes reaching the controls at idle, the cabinet menu's
-// arithmetic, the block-size poll, the knob modes and the edit gestures.
+// arithmetic, the block-size poll, the knob modes, the edit gestures (also
+// with a host that closes the editor under them) and the redraw of a
+// user's change.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/editor/editor_fixture.h"
+
+namespace gui {
+void PrintTo(const CRect& r, std::ostream* out)
+{
+    *out << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
+}
+} // namespace gui
 
 namespace korvane {
 namespace {
 
 using namespace gui;
 
+CPoint centreOf(const CRect& r)
+{
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
 class EditorUse : public testing::EditorFixture {
 protected:
-    // Types `text` into a field as the text box would hand it over.
+    // Clicks a field and types `text` into the text box that opens.
     void type(int32_t place, const char* text)
     {
-        auto* field = control<CTextEdit>(place);
-        field->setText(text);
-        editor().valueChanged(nullptr, field);
+        window().queueMouseDown(centreOf(control<CTextEdit>(place)->getViewSize()), kLButton);
         idle();
+        ASSERT_TRUE(window().isEditing());
+        window().queueTextCommit(text);
+        idle();
+    }
+
+    // One edit of each kind the panel has, through the window (or the
+    // host's keys) as a user makes it, with what must happen first.
+    struct Edit {
+        const char* name;
+        CRect shown;  // where the change shows
+        std::function<void()> prepare;
+        std::function<void()> make;
+    };
+    std::vector<Edit> edits()
+    {
+        const CPoint preamp{95, 71}, bass{205, 71};
+        const auto click = [this](CPoint at) {
+            window().queueMouseDown(at, kLButton);
+            window().queueMouseUp(at, 0);
+            idle();
+        };
+        return {
+            {"a knob turned by the wheel", {161, 27, 249, 115}, [] {},
+             [this, bass] {
+                 window().queueWheel(bass, 1.0f, 0);
+                 idle();
+             }},
+            {"a knob dragged", {51, 27, 139, 115}, [] {},
+             [this, preamp] {
+                 window().queueMouseDown(preamp, kLButton);
+                 window().queueMouseMoved({95, 51}, kLButton);
+                 window().queueMouseUp({95, 51}, 0);
+                 idle();
+             }},
+            {"a knob moved by a key from the host", {161, 27, 249, 115}, [click, bass] { click(bass); },
+             [this] { dispatch(effEditKeyDown, 0, 12, nullptr, 0.0f); }},
+            {"a switch clicked", {32, 232, 116, 272}, [] {}, [click] { click({74, 252}); }},
+            {"a value typed into a field", {184, 117, 228, 130},
+             [this] {
+                 window().queueMouseDown({206, 123}, kLButton);
+                 idle();
+             },
+             [this] {
+                 ASSERT_TRUE(window().isEditing());
+                 window().queueTextCommit("7");
+                 idle();
+             }},
+            {"a cabinet chosen from the menu", {213, 287, 417, 306},
+             [this] {
+                 window().queueMouseDown({315, 296}, kLButton);
+                 idle();
+             },
+             [this] {
+                 ASSERT_TRUE(window().isMenuShown());
+                 window().queueMenuChoice(7);
+                 idle();
+             }},
+        };
     }
     const char* menuText()
     {
@@ -56,11 +130,15 @@ TEST_F(EditorUse, TypedValuesAreAcceptedClampedOrRefused)
             effect->setParameter(effect, i, kDefaultParams[static_cast<size_t>(i)]);
         open();
         testing::host().automated.clear();
+        testing::host().gestures.clear();
         type(c.field, c.typed);
         EXPECT_EQ(effect->getParameter(effect, c.parameter), c.value);
         EXPECT_STREQ(control<CTextEdit>(c.field)->text(), c.shown);
         const bool accepted = c.value != 0.5f;
         ASSERT_EQ(testing::host().automated.size(), accepted ? 1u : 0u);
+        // The gesture is the parameter's; a refused text is no edit at all.
+        const std::vector<int32_t> gesture = {c.parameter, -c.parameter - 1};
+        EXPECT_EQ(testing::host().gestures, accepted ? gesture : std::vector<int32_t>{});
         if (accepted) {
             EXPECT_EQ(testing::host().automated[0].first, c.parameter);
         }
@@ -197,6 +275,145 @@ TEST_F(EditorUse, GesturesAreBracketedWithTheControlsTag)
     EXPECT_EQ(h.gestures, gestures);
     EXPECT_EQ(h.automated.front(), (std::pair<int32_t, float>{0, 0.0f}));
     EXPECT_EQ(h.automated.back(), (std::pair<int32_t, float>{3, 0.5f}));
+}
+
+// Every begin the host got has its end, and every change lies inside a
+// gesture on its parameter.
+void expectBracketed(const std::vector<std::pair<int32_t, int32_t>>& calls)
+{
+    std::vector<int32_t> open;
+    for (const auto& [opcode, index] : calls) {
+        if (opcode == audioMasterBeginEdit) {
+            open.push_back(index);
+            continue;
+        }
+        const auto found = std::find(open.begin(), open.end(), index);
+        ASSERT_NE(found, open.end()) << (opcode == audioMasterAutomate ? "change" : "end") << " of " << index
+                                     << " outside a gesture";
+        if (opcode == audioMasterEndEdit)
+            open.erase(found);
+    }
+    EXPECT_TRUE(open.empty()) << open.size() << " gestures never ended, the first on " << open.front();
+}
+
+TEST_F(EditorUse, AGestureInProgressEndsWhenTheEditorCloses)
+{
+    // Closed, or replaced by a second open without a close.
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "reopened" : "closed");
+        open();
+        testing::host().gestures.clear();
+        // PREAMP pressed and dragged, never released.
+        window().queueMouseDown({95, 71}, kLButton);
+        window().queueMouseMoved({95, 51}, kLButton);
+        idle();
+        if (reopen)
+            open();
+        else
+            dispatch(effEditClose);
+        EXPECT_EQ(testing::host().gestures, (std::vector<int32_t>{3, -4}));
+        idle();
+        dispatch(effEditClose);
+        EXPECT_EQ(testing::host().gestures, (std::vector<int32_t>{3, -4}));
+    }
+}
+
+TEST_F(EditorUse, TheHostMayCloseOrReopenTheEditorFromInsideAnEditCall)
+{
+    const struct {
+        int32_t opcode;
+        const char* name;
+    } calls[] = {{audioMasterBeginEdit, "begin"}, {audioMasterAutomate, "automate"}, {audioMasterEndEdit, "end"}};
+    const struct {
+        bool reopen;
+        const char* name;
+    } reactions[] = {{false, "closes"}, {true, "closes and reopens"}};
+    for (const auto& edit : edits()) {
+        for (const auto& call : calls) {
+            for (const auto& reaction : reactions) {
+                SCOPED_TRACE(std::string(edit.name) + ": the host " + reaction.name + " the editor inside " + call.name);
+                for (int32_t i = 0; i < kNumParams; ++i)
+                    effect->setParameter(effect, i, kDefaultParams[static_cast<size_t>(i)]);
+                open();
+                idle();
+                edit.prepare();
+                auto& host = testing::editCalls();
+                host.calls.clear();
+                bool reacted = false;
+                host.reaction = [&](int32_t opcode, int32_t) {
+                    if (opcode != call.opcode || reacted)
+                        return;
+                    reacted = true;
+                    dispatch(effEditClose);
+                    if (reaction.reopen)
+                        open();
+                };
+                edit.make();
+                host.reaction = nullptr;
+                EXPECT_TRUE(reacted);
+                expectBracketed(host.calls);
+                EXPECT_EQ(frame() != nullptr, reaction.reopen);
+                // The editor works on as the host left it.
+                idle();
+                if (frame() == nullptr)
+                    open();
+                const float bass = effect->getParameter(effect, 4);
+                host.calls.clear();
+                window().queueWheel({205, 71}, -1.0f, 0);
+                idle();
+                EXPECT_FLOAT_EQ(effect->getParameter(effect, 4), bass - 0.1f);
+                EXPECT_EQ(host.calls, (std::vector<std::pair<int32_t, int32_t>>{
+                                          {audioMasterBeginEdit, 4}, {audioMasterAutomate, 4}, {audioMasterEndEdit, 4}}));
+                dispatch(effEditClose);
+            }
+        }
+    }
+}
+
+TEST_F(EditorUse, AUserEditIsInvalidatedBeforeTheHostHearsOfIt)
+{
+    // Drawn from the window system's loop, not at the host's next idle:
+    // by the time the host hears of the change, the window knows.
+    for (const auto& edit : edits()) {
+        SCOPED_TRACE(edit.name);
+        open();
+        idle();
+        edit.prepare();
+        window().takeInvalidated();
+        CRect invalidated;
+        bool heard = false;
+        testing::editCalls().reaction = [&](int32_t opcode, int32_t) {
+            if (opcode == audioMasterAutomate && !heard) {
+                heard = true;
+                invalidated = window().takeInvalidated();
+            }
+        };
+        edit.make();
+        testing::editCalls().reaction = nullptr;
+        EXPECT_TRUE(heard);
+        EXPECT_EQ(invalidated.united(edit.shown), invalidated);
+        dispatch(effEditClose);
+    }
+}
+
+TEST_F(EditorUse, AKnobAndItsFieldFollowTheUserWithoutWaitingForIdle)
+{
+    open();
+    idle();
+    // PREAMP dragged up 20 pixels: 0.6; the events come in through this
+    // idle, after its turn to show the effect's changes.
+    window().queueMouseDown({95, 71}, kLButton);
+    window().queueMouseMoved({95, 51}, kLButton);
+    idle();
+    EXPECT_STREQ(control<CTextEdit>(kPreampField)->text(), "6.00");
+    window().queueMouseUp({95, 51}, 0);
+    // "2" typed into the BASS field moves BASS.
+    window().queueMouseDown({206, 123}, kLButton);
+    idle();
+    window().queueTextCommit("2");
+    idle();
+    EXPECT_EQ(control<CAnimKnob>(kBassKnob)->getValue(), 0.2f);
+    EXPECT_STREQ(control<CTextEdit>(kBassField)->text(), "2.00");
 }
 
 } // namespace

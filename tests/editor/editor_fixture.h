@@ -4,12 +4,42 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "editor/korvane_editor.h"
 #include "gui/core/controls.h"
+#include "gui/headless/headless_frame.h"
 #include "shell/korvane.h"
 #include "tests/fake_host.h"
 
 namespace korvane::testing {
+
+// The fake host, which also keeps the edit calls in the order they came
+// (opcode and index: begin, automate, end) and does what a test asks from
+// inside them, as a host that reacts to an edit at once does.
+struct EditCalls {
+    std::vector<std::pair<int32_t, int32_t>> calls;
+    std::function<void(int32_t opcode, int32_t index)> reaction;
+};
+inline EditCalls& editCalls()
+{
+    static EditCalls state;
+    return state;
+}
+inline intptr_t VSTCALLBACK reactingHost(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                                         float opt)
+{
+    const intptr_t answer = hostCallback(effect, opcode, index, value, ptr, opt);
+    if (opcode == audioMasterBeginEdit || opcode == audioMasterAutomate || opcode == audioMasterEndEdit) {
+        editCalls().calls.emplace_back(opcode, index);
+        // A copy: the reaction may replace itself.
+        if (auto reaction = editCalls().reaction)
+            reaction(opcode, index);
+    }
+    return answer;
+}
 
 class EditorFixture : public ::testing::Test {
 protected:
@@ -34,11 +64,16 @@ protected:
     void SetUp() override
     {
         host() = {};
+        editCalls() = {};
         identity = kKorvanePlugin;
         identity.createEditor = &createKorvaneEditor;
-        effect = (new CKorvane(&hostCallback, identity))->getAeffect();
+        effect = (new CKorvane(&reactingHost, identity))->getAeffect();
     }
-    void TearDown() override { dispatch(effClose); }
+    void TearDown() override
+    {
+        editCalls() = {};
+        dispatch(effClose);
+    }
 
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr, float opt = 0.0f)
     {
@@ -49,6 +84,9 @@ protected:
     CKorvane& korvane() { return *static_cast<CKorvane*>(effect->object); }
     KorvaneEditor& editor() { return *static_cast<KorvaneEditor*>(korvane().getEditor()); }
     gui::CFrame* frame() { return editor().getFrame(); }
+    // The frame's stand-in for a window: input goes in there and comes out
+    // at the next idle, as on X11.
+    gui::HeadlessFrame& window() { return *dynamic_cast<gui::HeadlessFrame*>(frame()->getPlatformFrame()); }
     template <class T>
     T* control(int32_t place)
     {

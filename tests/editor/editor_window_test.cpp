@@ -1,10 +1,6 @@
 // The editor in real X11 windows (run under Xvfb): opened and closed many
 // times, and left open when the effect goes, it must leave nothing behind:
 // no image, no display connection, no window.
-// gtest before Xlib, whose macros (None, Bool) clash with its names.
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 #include <dirent.h>
 
 #include <array>
@@ -14,11 +10,9 @@
 #include <random>
 #include <thread>
 
-#include "editor/korvane_editor.h"
 #include "gui/core/bitmap.h"
 #include "gui/core/controls.h"
-#include "shell/korvane.h"
-#include "tests/fake_host.h"
+#include "tests/editor/host_window.h"
 
 namespace korvane {
 namespace {
@@ -34,53 +28,7 @@ int openDescriptors()
     return count;
 }
 
-// The host's side: a display connection and a top-level window.
-class EditorWindow : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // The server frees the connections of a test before only when it
-        // gets to them; on a busy machine that can take a moment.
-        for (int attempt = 0; attempt < 50 && display == nullptr; ++attempt) {
-            display = XOpenDisplay(nullptr);
-            if (display == nullptr)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_NE(display, nullptr) << "needs an X server (run under tests/editor/with_xvfb.sh)";
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 630, 315, 0, 0, 0);
-        XMapWindow(display, parent);
-        XSync(display, False);
-        identity = kKorvanePlugin;
-        identity.createEditor = &createKorvaneEditor;
-    }
-    void TearDown() override
-    {
-        if (display != nullptr) {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-    }
-    AEffect* newEffect() { return (new CKorvane(&testing::hostCallback, identity))->getAeffect(); }
-    static intptr_t dispatch(AEffect* e, int32_t opcode, void* ptr = nullptr)
-    {
-        return e->dispatcher(e, opcode, 0, 0, ptr, 0.0f);
-    }
-    void* parentHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(parent)); }
-    unsigned int childWindows()
-    {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        XSync(display, False);
-        XQueryTree(display, parent, &root, &up, &children, &count);
-        if (children != nullptr)
-            XFree(children);
-        return count;
-    }
-
-    Display* display = nullptr;
-    Window parent = 0;
-    PluginDefinition identity{};
-};
+class EditorWindow : public testing::HostWindow {};
 
 TEST_F(EditorWindow, OpenAndCloseTwoHundredTimesLeavesNothingBehind)
 {
@@ -118,13 +66,14 @@ TEST_F(EditorWindow, EffectClosedWithItsEditorOpenTakesTheWindowAlong)
 
 TEST_F(EditorWindow, AParentThatIsNoWindowOpensNothingAndHarmsNoOne)
 {
+    testing::HostErrorHandler hostHandler;
     AEffect* effect = newEffect();
     // An id no window has: the frame has no window, the host lives on.
     EXPECT_EQ(dispatch(effect, effEditOpen, reinterpret_cast<void*>(uintptr_t{0x7fffff0})), 1);
     dispatch(effect, effEditIdle);
     dispatch(effect, effEditClose);
     dispatch(effect, effClose);
-    SUCCEED();
+    EXPECT_EQ(testing::HostErrorHandler::errors(), 0);
 }
 
 // Automation from another thread while the editor draws: no torn text, no

@@ -18,6 +18,12 @@
 //   print               every parameter's value and text
 //   resources           GDI objects, window objects and handles in use
 //   reopen COUNT        closes and reopens the editor COUNT times
+//   idle on|off         whether the host calls effEditIdle (off: a host
+//                       that idles rarely, or not while the mouse is down)
+//   react close|reopen begin|automate|end
+//                       the host closes the editor (and opens it again)
+//                       from inside its next callback of that kind, and
+//                       prints "reacted close|reopen"
 //
 // What the host hears (automation and edit gestures) is printed as it
 // happens: "automate INDEX VALUE", "begin INDEX", "end INDEX".
@@ -44,24 +50,13 @@ namespace {
 
 using EntryPoint = AEffect*(VSTCALLBACK*)(audioMasterCallback);
 
-intptr_t VSTCALLBACK hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float value)
-{
-    switch (opcode) {
-    case audioMasterVersion: return 2400;
-    case audioMasterGetSampleRate: return 44100;
-    case audioMasterAutomate: std::printf("automate %d %.6f\n", index, static_cast<double>(value)); break;
-    case audioMasterBeginEdit: std::printf("begin %d\n", index); break;
-    case audioMasterEndEdit: std::printf("end %d\n", index); break;
-    default: break;
-    }
-    std::fflush(stdout);
-    return 0;
-}
-
 struct Session {
     AEffect* effect = nullptr;
     HWND host = nullptr;
     bool open = false;
+    bool idling = true;
+    std::string reaction;  // what the host does inside its next callback of kind reactOn
+    int32_t reactOn = 0;
     std::vector<std::string> script;
     size_t next = 0;
     DWORD waitUntil = 0;
@@ -92,6 +87,29 @@ void closeEditor()
 {
     dispatch(effEditClose);
     session.open = false;
+}
+
+intptr_t VSTCALLBACK hostCallback(AEffect*, int32_t opcode, int32_t index, intptr_t, void*, float value)
+{
+    switch (opcode) {
+    case audioMasterVersion: return 2400;
+    case audioMasterGetSampleRate: return 44100;
+    case audioMasterAutomate: std::printf("automate %d %.6f\n", index, static_cast<double>(value)); break;
+    case audioMasterBeginEdit: std::printf("begin %d\n", index); break;
+    case audioMasterEndEdit: std::printf("end %d\n", index); break;
+    default: break;
+    }
+    std::fflush(stdout);
+    if (!session.reaction.empty() && opcode == session.reactOn) {
+        const std::string reaction = session.reaction;
+        session.reaction.clear();
+        closeEditor();
+        if (reaction == "reopen")
+            openEditor();
+        std::printf("reacted %s\n", reaction.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 void sendMouse(int x, int y, DWORD flags)
@@ -303,6 +321,24 @@ bool step()
             printParameters();
         } else if (verb == "resources") {
             printResources();
+        } else if (verb == "idle") {
+            std::string state;
+            line >> state;
+            session.idling = state != "off";
+        } else if (verb == "react") {
+            std::string reaction, call;
+            line >> reaction >> call;
+            const int32_t opcode = call == "begin"      ? audioMasterBeginEdit
+                                   : call == "automate" ? audioMasterAutomate
+                                   : call == "end"      ? audioMasterEndEdit
+                                                        : -1;
+            if ((reaction != "close" && reaction != "reopen") || opcode < 0) {
+                std::fprintf(stderr, "korvane_editor_probe: cannot react %s %s\n", reaction.c_str(), call.c_str());
+                ++session.failures;
+            } else {
+                session.reaction = reaction;
+                session.reactOn = opcode;
+            }
         } else if (verb == "reopen") {
             int count = 0;
             line >> count;
@@ -340,7 +376,7 @@ bool awaitedHolds()
 // while a menu runs its own message loop.
 void CALLBACK tick(HWND, UINT, UINT_PTR, DWORD)
 {
-    if (session.open)
+    if (session.open && session.idling)
         dispatch(effEditIdle);
     if (static_cast<int32_t>(GetTickCount() - session.waitUntil) < 0)
         return;

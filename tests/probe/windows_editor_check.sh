@@ -92,7 +92,7 @@ for arch in x64 x86; do
         # A Windows program's text output ends its lines with CR LF.
         tr -d '\r' <"$out/trace.crlf" >"$out/trace"
         grep -qx "editor 630 315" "$out/trace" || fail "$file.dll ($arch): the editor window is not 630 x 315"
-        for line in "begin 0" "automate 0 0.000000" "end 0" "begin 13" "automate 4 0.700000" "end 13" \
+        for line in "begin 0" "automate 0 0.000000" "end 0" "begin 4" "automate 4 0.700000" "end 4" \
             "automate 9 0.875000" "begin 3" "automate 3 1.000000" "end 3" "param 3 1.000000" \
             "param 4 0.700000 7.000000" "param 9 0.875000 Vintage British 4x12"; do
             grep -Eq "^$line( |$)" "$out/trace" || fail "$file.dll ($arch): the host did not get \"$line\""
