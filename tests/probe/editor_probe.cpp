@@ -9,6 +9,10 @@
 //   wait SECONDS        run the message loop and idle for a while
 //   await menu|edit     ... until a menu shows, or an edit box has the
 //                       keyboard focus (at most 30 s)
+//   await param INDEX VALUE
+//                       ... until the plug-in's parameter has that value:
+//                       the input before it has been handled, however
+//                       busy the machine (at most 30 s)
 //   click X Y           a left click at X,Y in the editor
 //   drag X Y X2 Y2      a left-button drag from X,Y to X2,Y2
 //   type TEXT           the characters of TEXT, as keystrokes
@@ -35,6 +39,7 @@
 
 #include <png.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +66,8 @@ struct Session {
     size_t next = 0;
     DWORD waitUntil = 0;
     std::string awaited;  // a condition the script waits for, or none
+    int32_t awaitedIndex = 0;  // await param: the parameter and its value
+    float awaitedValue = 0.0f;
     DWORD awaitedSince = 0;
     int failures = 0;
 };
@@ -172,10 +179,15 @@ bool writeShot(const std::string& path, HDC source, int x, int y, int width, int
     return png_image_write_to_file(&png, path.c_str(), 0, rgba.data(), 0, nullptr) != 0;
 }
 
-// What the editor's window shows.
+// What the editor's window shows, once what it was asked to draw is
+// drawn: the host's idle (when it idles) and then the paint that is due,
+// at once rather than whenever the message loop gets to it.
 bool screenshot(const std::string& path)
 {
+    if (session.open && session.idling)
+        dispatch(effEditIdle);
     const HWND editor = editorWindow();
+    RedrawWindow(editor, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     RECT r{};
     GetClientRect(editor, &r);
     const HDC window = GetDC(editor);
@@ -265,6 +277,8 @@ bool step()
             continue;
         if (verb == "await") {
             line >> session.awaited;
+            if (session.awaited == "param")
+                line >> session.awaitedIndex >> session.awaitedValue;
             session.awaitedSince = GetTickCount();
             return true;
         }
@@ -366,6 +380,10 @@ bool awaitedHolds()
         wchar_t name[16] = {};
         const HWND focus = GetFocus();
         return focus != nullptr && GetClassNameW(focus, name, 16) > 0 && _wcsicmp(name, L"Edit") == 0;
+    }
+    if (session.awaited == "param") {
+        const float value = session.effect->getParameter(session.effect, session.awaitedIndex);
+        return std::fabs(value - session.awaitedValue) < 1e-6f;
     }
     std::fprintf(stderr, "korvane_editor_probe: cannot await %s\n", session.awaited.c_str());
     ++session.failures;
