@@ -85,8 +85,10 @@ public:
     // returns. Nothing to do where that is soon enough.
     virtual void hide() {}
 
-    // A pop-up list with its top-left corner at `where` (window pixels),
-    // a check mark on entry `checked` (none for -1). `chosen` runs with the
+    // A pop-up list with its top-left corner at `where` (window pixels)
+    // where it fits on the screen, else opening upward over the one-line
+    // control above `where`, and shifted onto the screen where it fits
+    // neither way; a check mark on entry `checked` (none for -1). `chosen` runs with the
     // entry the user picks, later, from processEvents; a click elsewhere or
     // Escape closes the list without calling it. False when there is none.
     virtual bool popupMenu(CPoint where, const std::vector<std::string>& entries, int32_t checked, CFont font,
