@@ -12,6 +12,7 @@
 
 #include "engine/halfband.h"
 #include "engine/preamp_engine.h"
+#include "engine/shaping.h"
 
 namespace korvane {
 
@@ -96,7 +97,7 @@ void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
         convolveBlock(e, chunk, groups);
         upsampleRun<F>(e.cabinetResampler, chunk, wide, groups, scratch);
         for (int32_t i = 0; i < groups * F; ++i)
-            out[i] = static_cast<Sample>(wide[i]);
+            out[i] = toSample<Sample>(wide[i]);
     }
 }
 

@@ -17,8 +17,10 @@
 //   cabinet   at 2x and 4x its rate, after the block     cabinetPostPass
 #pragma once
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/preamp_engine.h"
 #include "engine/preamp_voicing.h"
@@ -227,6 +229,19 @@ inline double outputSection(PreampEngine& e, bool inlineCabinet, double q)
     return q * e.outputGain;
 }
 
+// The output in the host's sample type. A float that rounds to infinity
+// becomes the largest float of its sign instead: the cabinet's post-pass
+// reads the output back, and an infinity there would stay in its resampler
+// for good (a huge Output Volume gets there). Every finite rounding stays.
+template <class Sample>
+Sample toSample(double y)
+{
+    Sample s = static_cast<Sample>(y);
+    if (std::is_same_v<Sample, float> && std::isinf(s))
+        s = std::copysign(static_cast<Sample>(FLT_MAX), s);
+    return s;
+}
+
 // At 2x and 4x the cabinet's rate: each group of f output samples down to
 // one, through the response, and back up. Only a block of whole groups
 // gets the cabinet; any other raises blockSizeIncompatible.
@@ -245,7 +260,7 @@ void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
         double y = convolve(e, downsampleAny(e.cabinetResampler, g));
         upsampleAny(e.cabinetResampler, y, g);
         for (int j = 0; j < f; ++j)
-            output[i + j] = static_cast<Sample>(g[j]);
+            output[i + j] = toSample<Sample>(g[j]);
     }
     e.blockSizeIncompatible = false;
 }
@@ -257,9 +272,13 @@ void cabinetPostPass(PreampEngine& e, Sample* output, int32_t frames)
 template <class Sample>
 void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample* output, int32_t frames)
 {
+    // blockSizeIncompatible tells of a cabinet pass skipped; a block that
+    // owes none (bypassed, no rate, no cabinet or the cabinet inline)
+    // clears it.
     if (e.bypassed || e.rateUnsupported) {
         for (int32_t i = 0; i < frames; ++i)
             output[i] = input[i];
+        e.blockSizeIncompatible = false;
         return;
     }
     const uint32_t cabinet = e.cabinet;
@@ -270,10 +289,12 @@ void processBlock(Voicing voicing, PreampEngine& e, const Sample* input, Sample*
         double b = preampSection(e, voicing, a);
         double t = toneSection(e, mid, b);
         double q = powerSection(e, t);
-        output[i] = static_cast<Sample>(outputSection(e, inlineCabinet, q));
+        output[i] = toSample<Sample>(outputSection(e, inlineCabinet, q));
     }
     if (cabinet != 0 && e.cabinetFactor != 1)
         cabinetPostPass(e, output, frames);
+    else
+        e.blockSizeIncompatible = false;
 }
 
 } // namespace korvane::plain

@@ -149,7 +149,7 @@ void setParameter(PreampEngine& e, uint32_t index, float value)
     const double v = static_cast<double>(value);
     switch (index) {
     case kParamChannel: {
-        const bool lead = value != 0.0f;
+        const bool lead = switchIsOn(value);
         if (lead == e.leadChannel)
             return;
         e.leadChannel = lead;
@@ -169,7 +169,7 @@ void setParameter(PreampEngine& e, uint32_t index, float value)
     case kParamBypass:
         // Every switch-on clears the memory, so releasing bypass always
         // starts from silence.
-        e.bypassed = value != 0.0f;
+        e.bypassed = switchIsOn(value);
         if (e.bypassed)
             reset(e);
         return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 
 #include "engine/cabinet_tables.h"
@@ -32,6 +33,14 @@ enum ParamIndex : int32_t {
 
 inline constexpr std::array<float, kNumParams> kDefaultParams{1.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
                                                               0.5f, 0.5f, 0.5f, 0.5f, 0.0f};
+
+// Channel (lead) and Bypass are on for any value but zero. Decided on the
+// bits: engine calls run with denormals-are-zero, and hosts may set it too,
+// under which a subnormal value would compare equal to zero. -0.0 is zero.
+constexpr bool switchIsOn(float value)
+{
+    return (std::bit_cast<uint32_t>(value) & 0x7fffffffu) != 0;
+}
 
 struct PreampEngine {
     double inputDcState = 0.0;

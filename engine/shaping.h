@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "engine/lanes.h"
 
@@ -94,6 +95,23 @@ template <class T>
 inline T hardClip(T u, double lo, double hi)
 {
     return ((absValue(u - lo) + lo + hi) - absValue(u - hi)) * 0.5;
+}
+
+// plain::toSample: the output in the host's sample type, where a float that
+// rounds to infinity becomes the largest float of its sign instead (the
+// cabinet's post-pass reads the output back into its resampler's states).
+// An infinity's bits less one are that float's. On the bits: under GCC's
+// default trapping math a comparison of doubles stays a branch, and the
+// loops that write the output would no longer vectorise.
+template <class Sample>
+inline Sample toSample(double y)
+{
+    if constexpr (std::is_same_v<Sample, float>) {
+        const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(y));
+        return std::bit_cast<float>(bits - static_cast<uint32_t>((bits & 0x7fffffffu) == 0x7f800000u));
+    } else {
+        return y;
+    }
 }
 
 } // namespace korvane

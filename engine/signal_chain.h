@@ -242,7 +242,7 @@ void runChain(PreampEngine& e, const Sample* input, Sample* output, int32_t fram
     int32_t outputStart = 0;
     const auto emit = [&](const double* sums, int32_t n) {
         for (int32_t i = 0; i < n; ++i)
-            output[outputStart + i] = static_cast<Sample>(sums[i] * outputGain);
+            output[outputStart + i] = toSample<Sample>(sums[i] * outputGain);
         outputStart += n;
     };
     const auto flush = [&] {
@@ -325,10 +325,14 @@ void processBlock(PreampEngine& e, const Sample* input, Sample* output, int32_t 
 {
     if (frames < 0)
         frames = 0;
+    // blockSizeIncompatible tells of a cabinet pass skipped; a block that
+    // owes none (bypassed, no rate, no cabinet or the cabinet inline)
+    // clears it.
     if (e.bypassed || e.rateUnsupported || e.overFactor == 0) {
         // overFactor 0: no rate set yet, treated like an unsupported one.
         for (int32_t i = 0; i < frames; ++i)
             output[i] = input[i];
+        e.blockSizeIncompatible = false;
         return;
     }
     // The cabinet is read once: a change of parameter 9 during the block
@@ -356,8 +360,7 @@ void processBlock(PreampEngine& e, const Sample* input, Sample* output, int32_t 
         if (n == frames - start)
             break;
     }
-    if (postPass)
-        e.blockSizeIncompatible = !wholeGroups;
+    e.blockSizeIncompatible = postPass && !wholeGroups;
 }
 
 } // namespace korvane

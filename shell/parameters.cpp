@@ -60,11 +60,11 @@ void parameterDisplay(int32_t index, float value, char* text)
         return;
     const double v = value;
     switch (index) {
-    case kParamChannel: copyText(text, value == 0.0f ? "Clean" : "Lead", kParamTextCapacity); return;
+    case kParamChannel: copyText(text, switchIsOn(value) ? "Lead" : "Clean", kParamTextCapacity); return;
     case kParamInputSensitivity: numberText(v * 200.0, text); return;
     case kParamThump: numberText(v * 950.0 + 50.0, text); return;
     case kParamCabinet: copyText(text, cabinetName(cabinetForValue(value)), kParamTextCapacity); return;
-    case kParamBypass: copyText(text, value == 0.0f ? "Off" : "On", kParamTextCapacity); return;
+    case kParamBypass: copyText(text, switchIsOn(value) ? "On" : "Off", kParamTextCapacity); return;
     default: numberText(v * 10.0, text); return;  // the five "Level" controls and both drives
     }
 }

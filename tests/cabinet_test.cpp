@@ -156,7 +156,7 @@ TEST(Cabinet, BlockSizeStatusFollowsTheCabinetFactor)
         {96000.0f, 0.7f, {{511, true}, {512, false}, {3, true}, {0, false}}},
         {192000.0f, 0.3f, {{6, true}, {8, false}, {510, true}, {512, false}}},
         {44100.0f, 0.5f, {{511, false}, {7, false}}},
-        {96000.0f, 0.0f, {{511, false}, {3, false}}},  // disengaged: never touched
+        {96000.0f, 0.0f, {{511, false}, {3, false}}},  // disengaged: never raised
     };
     for (const auto& c : cases) {
         PreampEngine e = engineAt(c.rate);
@@ -167,13 +167,13 @@ TEST(Cabinet, BlockSizeStatusFollowsTheCabinetFactor)
             EXPECT_EQ(e.blockSizeIncompatible, s.flag) << s.frames << " frames at " << c.rate;
         }
     }
-    // Raised by something else, a disengaged cabinet leaves it alone.
+    // Raised before, a disengaged cabinet skips nothing and clears it.
     PreampEngine e = engineAt(192000.0f);
     setParameter(e, kParamCabinet, 0.0f);
     e.blockSizeIncompatible = true;
     float x[8] = {};
-    processBlock<Voicing::korvane>(e, x, x, 8);
-    EXPECT_TRUE(e.blockSizeIncompatible);
+    processBlock<Voicing::korvane>(e, x, x, 7);
+    EXPECT_FALSE(e.blockSizeIncompatible);
 }
 
 TEST(Cabinet, IncompatibleBlockGoesOutWithoutTheCabinetAndKeepsTheRing)

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/float_mode.h"
+#include "shell/parameters.h"
 #include "tests/fake_host.h"
 
 namespace korvane {
@@ -285,6 +287,106 @@ TEST_F(Effect, SuspendClearsSignalMemoryAndResumeClearsTheStatus)
     dispatch(effMainsChanged, 0, 0);
     dispatch(effMainsChanged, 0, 1);
     EXPECT_EQ(effect->getParameter(effect, 50), 0.0f);
+}
+
+// The status tells of a cabinet pass skipped for the block's size; a block
+// that owes no cabinet pass skips none, so it clears the status.
+TEST_F(Effect, BlockSizeStatusClearsWithTheFirstBlockThatOwesNoCabinetPass)
+{
+    const struct {
+        const char* change;
+        int32_t opcode;  // effSetSampleRate, or 0 for a parameter
+        int32_t index;
+        float value;
+    } cases[] = {
+        {"cabinet disengaged", 0, kParamCabinet, 0.0f},
+        {"bypassed", 0, kParamBypass, 1.0f},
+        {"rate with the cabinet inline", effSetSampleRate, 0, 48000.0f},
+        {"unsupported rate", effSetSampleRate, 0, 32000.0f},
+    };
+    std::vector<float> x(511, 0.25f), y(511);
+    float* in[] = {x.data()};
+    float* out[] = {y.data()};
+    for (const auto& c : cases) {
+        AEffect* e = (new CKorvane(&hostCallback, kKorvanePlugin))->getAeffect();
+        e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+        e->dispatcher(e, effMainsChanged, 0, 1, nullptr, 0.0f);
+        e->processReplacing(e, in, out, 511);
+        EXPECT_EQ(e->getParameter(e, kBlockSizeStatusIndex), 1.0f) << c.change;
+        if (c.opcode == effSetSampleRate)
+            e->dispatcher(e, effSetSampleRate, 0, 0, nullptr, c.value);
+        else
+            e->setParameter(e, c.index, c.value);
+        e->processReplacing(e, in, out, 511);
+        EXPECT_EQ(e->getParameter(e, kBlockSizeStatusIndex), 0.0f) << c.change;
+        e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
+    }
+}
+
+// Channel and Bypass are switches, on for any value but zero, decided the
+// same way whatever the flush modes of the thread that asks: the engine's
+// own calls flush denormals, and hosts may too.
+TEST_F(Effect, SwitchesTakeSubnormalValuesAsOnAndSignedZeroAsOff)
+{
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float largestSubnormal = std::numeric_limits<float>::min() - tiny;
+    const struct {
+        int32_t index;
+        float value;
+        bool on;
+    } cases[] = {
+        {kParamBypass, tiny, true},   {kParamBypass, -tiny, true},   {kParamBypass, largestSubnormal, true},
+        {kParamBypass, -0.0f, false}, {kParamChannel, tiny, true},   {kParamChannel, -largestSubnormal, true},
+        {kParamChannel, -0.0f, false},
+    };
+    std::vector<float> x(256);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(0.4 * std::sin(0.07 * static_cast<double>(i)));
+    float* in[] = {x.data()};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "parameter " << c.index << " at " << c.value);
+        // The same session with the switch at 1 or 0 is the reference.
+        AEffect* reference = (new CKorvane(&hostCallback, kKorvanePlugin))->getAeffect();
+        std::vector<float> a(x.size()), b(x.size());
+        float* outA[] = {a.data()};
+        float* outB[] = {b.data()};
+        const auto both = [&](float value, float referenceValue) {
+            effect->setParameter(effect, c.index, value);
+            reference->setParameter(reference, c.index, referenceValue);
+            effect->processReplacing(effect, in, outA, 256);
+            reference->processReplacing(reference, in, outB, 256);
+        };
+        effect->processReplacing(effect, in, outA, 256);
+        reference->processReplacing(reference, in, outB, 256);
+        both(c.value, c.on ? 1.0f : 0.0f);
+        EXPECT_EQ(a, b);
+        if (c.index == kParamBypass) {
+            EXPECT_EQ(a == x, c.on);
+        }
+
+        char expected[64] = {};
+        reference->dispatcher(reference, effGetParamDisplay, c.index, 0, expected, 0.0f);
+        EXPECT_EQ(text(effGetParamDisplay, c.index), expected);
+#if defined(KORVANE_HAS_MXCSR)
+        // A host thread that flushes denormals (flush-to-zero and
+        // denormals-are-zero), as many audio threads do.
+        const unsigned hostCsr = _mm_getcsr();
+        _mm_setcsr(hostCsr | 0x8040u);
+        const std::string flushed = text(effGetParamDisplay, c.index);
+        _mm_setcsr(hostCsr);
+        EXPECT_EQ(flushed, expected) << "host flushing denormals";
+#endif
+
+        // Switching bypass on clears the memory: released, both start from
+        // silence.
+        if (c.index == kParamBypass) {
+            both(0.0f, 0.0f);
+            EXPECT_EQ(a, b) << "released";
+        }
+        reference->dispatcher(reference, effClose, 0, 0, nullptr, 0.0f);
+        dispatch(effClose);
+        effect = (new CKorvane(&hostCallback, kKorvanePlugin))->getAeffect();
+    }
 }
 
 TEST_F(Effect, AutomationReportsToTheHostWhichMayReadStraightBack)

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+#include "engine/plain_chain.h"
+
 namespace korvane {
 namespace {
 
@@ -282,6 +284,41 @@ TEST(SignalChain, HugeFiniteInputNeverProducesNonFiniteValues)
         std::vector<float> xf(64, std::numeric_limits<float>::max());
         for (float y : run<Voicing::korvane>(f, xf))
             ASSERT_TRUE(std::isfinite(y));
+    }
+}
+
+// Output Volume is stored as received, so a corrupted automation value can
+// be as large as FLT_MAX. The float form then saturates at +-FLT_MAX: above
+// 44.1/48 kHz the cabinet's post-pass reads that output back into its
+// resampler, whose recursive states would keep an infinity for good. Both
+// chains must agree, and 28 blocks after the volume is back (75 ms at
+// 192 kHz) the sound must be that of an instance that never saw it.
+TEST(SignalChain, HugeOutputVolumeLeavesTheFloatOutputFiniteAndRecoverable)
+{
+    for (float rate : {44100.0f, 48000.0f, 88200.0f, 96000.0f, 176400.0f, 192000.0f}) {
+        for (float volume : {1e19f, 1e30f, std::numeric_limits<float>::max()}) {
+            SCOPED_TRACE(::testing::Message() << rate << " Hz, volume " << volume);
+            PreampEngine fast = engineAt(rate);
+            setParameter(fast, kParamCabinet, 0.6f);
+            PreampEngine slow = fast;
+            PreampEngine undisturbed = fast;
+            const std::vector<float> x = guitarish<float>(512, 4);
+            std::vector<float> a(x.size()), b(x.size()), c(x.size());
+            for (int block = 0; block < 32; ++block) {
+                const float v = block < 4 ? volume : 0.5f;
+                setParameter(fast, kParamOutputVolume, v);
+                setParameter(slow, kParamOutputVolume, v);
+                processBlock<Voicing::korvane>(fast, x.data(), a.data(), 512);
+                plain::processBlock(Voicing::korvane, slow, x.data(), b.data(), 512);
+                processBlock<Voicing::korvane>(undisturbed, x.data(), c.data(), 512);
+                ASSERT_EQ(a, b) << "block " << block;
+                ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << "block " << block;
+                for (float y : a)
+                    ASSERT_TRUE(std::isfinite(y)) << "block " << block;
+            }
+            for (size_t i = 0; i < a.size(); ++i)
+                ASSERT_NEAR(a[i], c[i], 1e-6) << "sample " << i;
+        }
     }
 }
 

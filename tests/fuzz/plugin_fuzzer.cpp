@@ -9,8 +9,8 @@
 // It fails on a crash or a sanitizer report, and on this invariant: a block
 // of finite input gives finite output while every parameter has stayed
 // within -10..10 since the instance's memory was last cleared (suspend, a
-// rate change, bypass). Further out, a finite input may give an infinite
-// 32-bit output (an Output Volume of 1e20 is a gain of 3e38), but no
+// rate change, bypass). Further out, a 32-bit output may reach the largest
+// float (an Output Volume of 1e20 is a gain of 3e38), but no
 // parameter value can leave the instance silent or non-finite once the
 // values are back and the memory cleared.
 #include <cmath>
