@@ -24,15 +24,16 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# What a user's build needs. libpng, cairo and Xlib draw the editor (XTest
-# lets korvane edit play scripted clicks), fonts-liberation its lettering
-# (Liberation Sans is the metric twin of Arial, the editor's font).
-packages=(g++ cmake ninja-build pkg-config libsndfile1-dev libcairo2-dev libpng-dev libx11-dev libxtst-dev
+# What a user's build needs. libpng, cairo and Xlib draw the editor,
+# fonts-liberation its lettering (Liberation Sans is the metric twin of
+# Arial, the editor's font).
+packages=(g++ cmake ninja-build pkg-config libsndfile1-dev libcairo2-dev libpng-dev libx11-dev
           fonts-liberation)
 # The tests and benchmarks; FreeType draws the editor images' generator's
-# lettering; Xvfb runs the editor tests; clang and its runtime build the
-# fuzz target (libFuzzer).
-developer_packages=(libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev xvfb clang libclang-rt-14-dev)
+# lettering; Xvfb runs the editor tests and XTest plays their clicks and
+# keys; clang and its runtime build the fuzz target (libFuzzer).
+developer_packages=(libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev xvfb libxtst-dev clang
+                    libclang-rt-14-dev)
 
 deps_only=false
 with_tests=false

@@ -1,14 +1,9 @@
 #include "editor/aeffguieditor.h"
 
 #include "shell/audioeffectx.h"
-#include "shell/module_handle.h"
 
 AEffGUIEditor::AEffGUIEditor(AudioEffectX* effect) : AEffEditor(effect), effectX(effect)
 {
-#if defined(_WIN32)
-    // The DLL's images and window class are found through its handle.
-    gui::setPlatformModule(hInstance);
-#endif
     if (effect != nullptr)
         effect->setEditor(this);
 }

@@ -3,42 +3,18 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <cairo-xlib.h>
 #include <cairo.h>
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
-#include <vector>
 
 #include "host/failure.h"
 #include "host/interrupt.h"
-#include "host/parameter_setting.h"
 #include "host/plugin.h"
 
 namespace korvane::host {
-
-const char* const kScriptHelp = R"(Script steps, one a line (# starts a comment); window coordinates in pixels:
-  wait S                 keep the editor idling for S seconds
-  click X Y [shift] [ctrl] [alt]
-  drag X1 Y1 X2 Y2 [shift] [ctrl] [alt]
-  wheel X Y up|down
-  type TEXT              keys typed into the window (the text box)
-  key NAME               one key by its X name: Return, Escape, BackSpace
-  hostkey up|down|left|right [shift]
-                         a key the host forwards (effEditKeyDown)
-  set NAME_OR_INDEX=VALUE
-                         a host-side parameter change, as automation
-  process RATE FRAMES    set the sample rate and process one block of silence
-  screenshot FILE        the window as a PNG
-  print                  the eleven parameter values
-Mouse and keys are synthesised with the XTest extension, as a user's.
-)";
 
 namespace {
 
@@ -54,8 +30,13 @@ struct Connection {
     }
 };
 
-void writeScreenshot(Display* display, Window window, int width, int height, const std::string& path)
+} // namespace
+
+void writeScreenshot(const EditorWindow& editor, const std::string& path)
 {
+    Display* display = editor.display;
+    const Window window = editor.window;
+    const int width = editor.width, height = editor.height;
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
     XSync(display, False);
@@ -73,207 +54,8 @@ void writeScreenshot(Display* display, Window window, int width, int height, con
         throw Failure(kExitOutput, "cannot write the screenshot " + path + ": " + cairo_status_to_string(status));
 }
 
-struct Step {
-    int line;
-    std::vector<std::string> words;
-};
-
-std::vector<Step> readScript(const std::string& path)
-{
-    std::ifstream in(path);
-    if (!in)
-        throw Failure(kExitInput, "cannot read the script " + path);
-    std::vector<Step> steps;
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
-        text = text.substr(0, text.find('#'));
-        std::istringstream words(text);
-        Step step{line, {}};
-        // "type" and "set" keep the rest of the line as one word.
-        for (std::string w; words >> w;) {
-            step.words.push_back(w);
-            if (step.words.size() == 1 && (w == "type" || w == "set")) {
-                std::string rest;
-                std::getline(words >> std::ws, rest);
-                step.words.push_back(rest);
-                break;
-            }
-        }
-        if (!step.words.empty())
-            steps.push_back(step);
-    }
-    return steps;
-}
-
-// Plays a script against the editor's window: input through XTest, as
-// if a user moved the mouse and typed, and host actions through the
-// dispatcher.
-class ScriptPlayer {
-public:
-    ScriptPlayer(const Plugin& plugin, Display* display, Window window, int width, int height,
-                 std::vector<Step> steps)
-        : plugin(plugin), display(display), window(window), width(width), height(height), steps(std::move(steps))
-    {
-        int event = 0, error = 0, major = 0, minor = 0;
-        if (!XTestQueryExtension(display, &event, &error, &major, &minor))
-            throw Failure(kExitFailure, "the X server has no XTest extension, which scripts need");
-    }
-
-    bool finished() const { return next >= steps.size() && !waiting(); }
-
-    // Runs the steps due now; called between idle calls.
-    void advance()
-    {
-        while (!waiting() && next < steps.size())
-            run(steps[next++]);
-    }
-
-private:
-    bool waiting() const { return std::chrono::steady_clock::now() < resumeAt; }
-
-    [[noreturn]] void bad(const Step& step, const std::string& why) const
-    {
-        throw Failure(kExitUsage, "script line " + std::to_string(step.line) + ": " + why);
-    }
-
-    double number(const Step& step, size_t i) const
-    {
-        if (i >= step.words.size())
-            bad(step, step.words[0] + " needs more arguments");
-        try {
-            return std::stod(step.words[i]);
-        } catch (const std::exception&) {
-            bad(step, "\"" + step.words[i] + "\" is not a number");
-        }
-    }
-
-    void moveTo(int x, int y)
-    {
-        int rootX = 0, rootY = 0;
-        Window child = 0;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
-        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
-    }
-
-    void modifiers(const Step& step, size_t from, bool press)
-    {
-        for (size_t i = from; i < step.words.size(); ++i) {
-            const std::string& m = step.words[i];
-            const KeySym sym = m == "shift" ? XK_Shift_L : m == "ctrl" ? XK_Control_L : m == "alt" ? XK_Alt_L : 0;
-            if (sym == 0)
-                bad(step, "unknown modifier " + m);
-            XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), press, CurrentTime);
-        }
-    }
-
-    void tap(KeySym sym, bool shifted)
-    {
-        const KeyCode code = XKeysymToKeycode(display, sym);
-        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-        if (shifted)
-            XTestFakeKeyEvent(display, shift, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, True, CurrentTime);
-        XTestFakeKeyEvent(display, code, False, CurrentTime);
-        if (shifted)
-            XTestFakeKeyEvent(display, shift, False, CurrentTime);
-    }
-
-    void run(const Step& step)
-    {
-        const std::string& verb = step.words[0];
-        if (verb == "wait") {
-            resumeAt = std::chrono::steady_clock::now() +
-                       std::chrono::microseconds(static_cast<int64_t>(number(step, 1) * 1e6));
-        } else if (verb == "click") {
-            moveTo(static_cast<int>(number(step, 1)), static_cast<int>(number(step, 2)));
-            modifiers(step, 3, true);
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            XTestFakeButtonEvent(display, 1, False, CurrentTime);
-            modifiers(step, 3, false);
-        } else if (verb == "drag") {
-            const double x1 = number(step, 1), y1 = number(step, 2), x2 = number(step, 3), y2 = number(step, 4);
-            moveTo(static_cast<int>(x1), static_cast<int>(y1));
-            modifiers(step, 5, true);
-            XTestFakeButtonEvent(display, 1, True, CurrentTime);
-            for (int i = 1; i <= 10; ++i)
-                moveTo(static_cast<int>(x1 + (x2 - x1) * i / 10), static_cast<int>(y1 + (y2 - y1) * i / 10));
-            XTestFakeButtonEvent(display, 1, False, CurrentTime);
-            modifiers(step, 5, false);
-        } else if (verb == "wheel") {
-            moveTo(static_cast<int>(number(step, 1)), static_cast<int>(number(step, 2)));
-            const unsigned button = step.words.size() > 3 && step.words[3] == "down" ? 5 : 4;
-            XTestFakeButtonEvent(display, button, True, CurrentTime);
-            XTestFakeButtonEvent(display, button, False, CurrentTime);
-        } else if (verb == "type") {
-            for (char c : step.words.size() > 1 ? step.words[1] : std::string())
-                tap(static_cast<KeySym>(static_cast<unsigned char>(c)), c >= 'A' && c <= 'Z');
-        } else if (verb == "key") {
-            const KeySym sym = step.words.size() > 1 ? XStringToKeysym(step.words[1].c_str()) : NoSymbol;
-            if (sym == NoSymbol)
-                bad(step, "key needs an X key name such as Return");
-            tap(sym, false);
-        } else if (verb == "hostkey") {
-            // The host's virtual key numbers: left 11, up 12, right 13, down 14.
-            const std::string which = step.words.size() > 1 ? step.words[1] : "";
-            const int virt = which == "left" ? 11 : which == "up" ? 12 : which == "right" ? 13 : which == "down" ? 14 : 0;
-            if (virt == 0)
-                bad(step, "hostkey takes up, down, left or right");
-            const float modifier = step.words.size() > 2 && step.words[2] == "shift" ? 1.0f : 0.0f;
-            plugin.dispatch(effEditKeyDown, 0, virt, nullptr, modifier);
-        } else if (verb == "set") {
-            applyAssignment(plugin, parseAssignment(step.words.size() > 1 ? step.words[1] : ""));
-        } else if (verb == "process") {
-            const float rate = static_cast<float>(number(step, 1));
-            const int frames = static_cast<int>(number(step, 2));
-            if (frames < 0 || frames > (1 << 20))
-                bad(step, "process takes 0 to 1048576 frames");
-            plugin.dispatch(effSetSampleRate, 0, 0, nullptr, rate);
-            std::vector<float> in(static_cast<size_t>(frames)), out(static_cast<size_t>(frames));
-            float* inputs[1] = {in.data()};
-            float* outputs[1] = {out.data()};
-            plugin.effect().processReplacing(&plugin.effect(), inputs, outputs, frames);
-        } else if (verb == "screenshot") {
-            if (step.words.size() < 2)
-                bad(step, "screenshot needs a file");
-            writeScreenshot(display, window, width, height, step.words[1]);
-        } else if (verb == "print") {
-            for (int32_t i = 0; i < plugin.effect().numParams; ++i)
-                std::printf("parameter %d %.8g %s\n", i, static_cast<double>(plugin.parameter(i)),
-                            plugin.parameterDisplay(i).c_str());
-            std::fflush(stdout);
-        } else {
-            bad(step, "unknown step \"" + verb + "\"");
-        }
-        XSync(display, False);
-    }
-
-    const Plugin& plugin;
-    Display* display;
-    Window window;
-    int width, height;
-    std::vector<Step> steps;
-    size_t next = 0;
-    std::chrono::steady_clock::time_point resumeAt{};
-};
-
-void traceEdit(int32_t opcode, int32_t index, float value)
-{
-    if (opcode == audioMasterAutomate)
-        std::printf("automate %d %.8g\n", index, static_cast<double>(value));
-    else
-        std::printf("%s %d\n", opcode == audioMasterBeginEdit ? "begin" : "end", index);
-    std::fflush(stdout);
-}
-
-} // namespace
-
 void runEditor(const Plugin& plugin, const EditOptions& options)
 {
-    std::vector<Step> steps;
-    if (!options.script.empty())
-        steps = readScript(options.script);
-    if (options.trace)
-        hostContext().onEdit = &traceEdit;
     ERect* rect = nullptr;
     if (plugin.dispatch(effEditGetRect, 0, 0, &rect) == 0 || rect == nullptr)
         throw Failure(kExitPlugin, plugin.title() + " has no editor");
@@ -309,17 +91,12 @@ void runEditor(const Plugin& plugin, const EditOptions& options)
     }
 
     plugin.dispatch(effEditOpen, 0, 0, reinterpret_cast<void*>(static_cast<uintptr_t>(window)));
-    std::unique_ptr<ScriptPlayer> player;
-    if (!options.script.empty())
-        player = std::make_unique<ScriptPlayer>(plugin, display, window, width, height, std::move(steps));
+    const EditorWindow editor{display, window, width, height};
     const auto start = std::chrono::steady_clock::now();
     bool open = true;
     while (open && !interrupted()) {
-        if (player != nullptr) {
-            player->advance();
-            if (player->finished())
-                break;
-        }
+        if (options.beforeIdle && !options.beforeIdle(editor))
+            break;
         while (XPending(display) > 0) {
             XEvent event;
             XNextEvent(display, &event);
@@ -333,11 +110,10 @@ void runEditor(const Plugin& plugin, const EditOptions& options)
         std::this_thread::sleep_for(kIdlePeriod);
     }
     if (!options.screenshot.empty() && open)
-        writeScreenshot(display, window, width, height, options.screenshot);
+        writeScreenshot(editor, options.screenshot);
     plugin.dispatch(effEditClose);
     XDestroyWindow(display, window);
     XSync(display, False);
-    hostContext().onEdit = nullptr;
 }
 
 } // namespace korvane::host

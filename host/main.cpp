@@ -172,8 +172,6 @@ constexpr const char* kEditOptions = R"(  --set NAME_OR_INDEX=VALUE, --cabinet N
                        korvane render --help)
   --seconds S          close the editor after S seconds
   --screenshot FILE    write the window as a PNG just before closing
-  --script FILE        play the steps in FILE (below), then close
-  --trace              print automation and edit gestures as they come
   -h, --help           this text
 
 )";
@@ -276,7 +274,7 @@ double secondsOption(const std::string& text, const char* option)
 // --plugin, --voicing and --preset, shared by render, info and edit.
 struct PluginChoice {
     std::optional<std::string> path;
-    std::optional<Voicing> voicing;
+    std::optional<OurPlugin> voicing;
     std::optional<std::string> presetName;
     std::optional<Preset> preset;  // found by resolve()
 
@@ -323,8 +321,8 @@ struct PluginChoice {
         if (path)
             return *path;
         if (!voicing && preset)
-            return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(Voicing::korvane));
-        return defaultPluginPath(voicing.value_or(Voicing::korvane));
+            return defaultPluginPath(voicingWithId(preset->file.pluginId).value_or(OurPlugin::korvane));
+        return defaultPluginPath(voicing.value_or(OurPlugin::korvane));
     }
 
     // The chosen plug-in, opened, with the chosen preset applied.
@@ -433,7 +431,7 @@ int editCommand(Arguments& args)
     std::vector<Assignment> settings;
     while (args.next()) {
         if (args.flag("-h") || args.flag("--help")) {
-            std::cout << kEditHelp << kPluginOptions << kEditOptions << kScriptHelp << "\n" << kExitCodes;
+            std::cout << kEditHelp << kPluginOptions << kEditOptions << kExitCodes;
             return kExitOk;
         }
         if (choice.parse(args) || settingOption(args, settings))
@@ -444,14 +442,6 @@ int editCommand(Arguments& args)
         }
         if (auto f = args.option("--screenshot")) {
             options.screenshot = *f;
-            continue;
-        }
-        if (auto f = args.option("--script")) {
-            options.script = *f;
-            continue;
-        }
-        if (args.flag("--trace")) {
-            options.trace = true;
             continue;
         }
         choice.path = args.positional(choice.path ? 1 : 0, 1, "one plug-in");

@@ -13,49 +13,49 @@ namespace korvane::host {
 
 namespace {
 
-struct OurPlugin {
-    Voicing voicing;
+struct OurPluginFacts {
+    OurPlugin plugin;
     int32_t uniqueId;
     const char* name;
     const char* option;
 };
 
-constexpr OurPlugin kOurPlugins[] = {
-    {Voicing::korvane, fourCharCode("KVN2"), "Korvane", "korvane"},
-    {Voicing::blazewound, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
+constexpr OurPluginFacts kOurPlugins[] = {
+    {OurPlugin::korvane, fourCharCode("KVN2"), "Korvane", "korvane"},
+    {OurPlugin::blazewound, fourCharCode("KVB2"), "Korvane Blazewound", "blazewound"},
 };
 
-const OurPlugin& ours(Voicing voicing)
+const OurPluginFacts& ours(OurPlugin plugin)
 {
-    return kOurPlugins[voicing == Voicing::korvane ? 0 : 1];
+    return kOurPlugins[plugin == OurPlugin::korvane ? 0 : 1];
 }
 
 } // namespace
 
-const char* voicingName(Voicing voicing)
+const char* voicingName(OurPlugin plugin)
 {
-    return ours(voicing).option;
+    return ours(plugin).option;
 }
 
-const char* effectName(Voicing voicing)
+const char* effectName(OurPlugin plugin)
 {
-    return ours(voicing).name;
+    return ours(plugin).name;
 }
 
-int32_t uniqueIdOf(Voicing voicing)
+int32_t uniqueIdOf(OurPlugin plugin)
 {
-    return ours(voicing).uniqueId;
+    return ours(plugin).uniqueId;
 }
 
-std::optional<Voicing> voicingWithId(int32_t uniqueId)
+std::optional<OurPlugin> voicingWithId(int32_t uniqueId)
 {
-    for (const OurPlugin& p : kOurPlugins)
+    for (const OurPluginFacts& p : kOurPlugins)
         if (p.uniqueId == uniqueId)
-            return p.voicing;
+            return p.plugin;
     return std::nullopt;
 }
 
-std::optional<Voicing> voicingNamed(const std::string& name)
+std::optional<OurPlugin> voicingNamed(const std::string& name)
 {
     // The plug-ins' names as a player writes them: any case, and the file
     // name's underscore or a hyphen for the space.
@@ -64,9 +64,9 @@ std::optional<Voicing> voicingNamed(const std::string& name)
         words += c == '_' || c == '-' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     // "base" and "variant" are the names the first versions took.
     if (words == "korvane" || words == "base")
-        return Voicing::korvane;
+        return OurPlugin::korvane;
     if (words == "blazewound" || words == "korvane blazewound" || words == "variant")
-        return Voicing::blazewound;
+        return OurPlugin::blazewound;
     return std::nullopt;
 }
 
@@ -85,9 +85,9 @@ const Places& places()
     return kPlaces;
 }
 
-std::string defaultPluginPath(Voicing voicing)
+std::string defaultPluginPath(OurPlugin plugin)
 {
-    const char* file = voicing == Voicing::korvane ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
+    const char* file = plugin == OurPlugin::korvane ? KORVANE_BASE_PLUGIN_FILE : KORVANE_VARIANT_PLUGIN_FILE;
     const std::filesystem::path path = places().plugins / file;
     std::error_code ec;
     if (!std::filesystem::exists(path, ec))

@@ -14,15 +14,16 @@ namespace korvane::host {
 
 class Plugin;
 
-enum class Voicing { korvane, blazewound };
+// Which of the two plug-ins of this tree, as --voicing names them.
+enum class OurPlugin { korvane, blazewound };
 
 // "korvane" or "blazewound" (or "korvane blazewound"), in any case.
-std::optional<Voicing> voicingNamed(const std::string& name);
-const char* voicingName(Voicing voicing);  // "korvane", "blazewound", as --voicing takes it
-const char* effectName(Voicing voicing);   // "Korvane", "Korvane Blazewound"
+std::optional<OurPlugin> voicingNamed(const std::string& name);
+const char* voicingName(OurPlugin plugin);  // "korvane", "blazewound", as --voicing takes it
+const char* effectName(OurPlugin plugin);   // "Korvane", "Korvane Blazewound"
 // By unique id: Korvane (KVN2) and Korvane Blazewound (KVB2).
-std::optional<Voicing> voicingWithId(int32_t uniqueId);
-int32_t uniqueIdOf(Voicing voicing);
+std::optional<OurPlugin> voicingWithId(int32_t uniqueId);
+int32_t uniqueIdOf(OurPlugin plugin);
 
 // Where this program finds the two plug-ins, the demo clip and the factory
 // presets. The program a build tree makes uses that tree: the plug-ins
@@ -41,7 +42,7 @@ const Places& places();
 
 // The plug-in in places().plugins. Throws Failure(kExitPlugin) when it is
 // not there, saying where it was looked for.
-std::string defaultPluginPath(Voicing voicing);
+std::string defaultPluginPath(OurPlugin plugin);
 
 bool isOurPlugin(const Plugin& plugin);
 

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "shell/korvane.h"
-#include "shell/module_handle.h"
 
 #if defined(KORVANE_WITH_EDITOR)
 #include "editor/korvane_editor.h"
+#include "gui/core/platform.h"
 #endif
 
 #ifndef KORVANE_PLUGIN_DEFINITION
@@ -67,14 +67,12 @@ KORVANE_EXPORT AEffect* VSTCALLBACK VSTPluginMain(audioMasterCallback audioMaste
     }
 }
 
-#if defined(_WIN32)
-void* hInstance = nullptr;
-
+#if defined(_WIN32) && defined(KORVANE_WITH_EDITOR)
 // The editor finds its images and registers its window class through the
 // module handle; nothing else happens at load or unload.
 extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD /*reason*/, LPVOID /*reserved*/)
 {
-    hInstance = module;
+    gui::setPlatformModule(module);
     return TRUE;
 }
 #endif

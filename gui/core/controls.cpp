@@ -71,12 +71,12 @@ float CAnimKnob::valueAtAngle(CPoint where) const
 MouseResult CAnimKnob::onMouseDown(CPoint where, int32_t buttons)
 {
     if ((buttons & kLButton) == 0)
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     beginEdit();
     if (buttons & kControl) {
         change(getDefaultValue());
         endEdit();
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     }
     dragging = true;
     // Alt uses the other mode than the process-wide one.
@@ -86,7 +86,7 @@ MouseResult CAnimKnob::onMouseDown(CPoint where, int32_t buttons)
     dragStartValue = value;
     if (circular)
         change(valueAtAngle(where));
-    return MouseResult::handled;
+    return MouseResult::captured;
 }
 
 void CAnimKnob::onMouseMoved(CPoint where, int32_t buttons)
@@ -150,7 +150,7 @@ void COnOffButton::draw(CDrawContext& context)
 MouseResult COnOffButton::onMouseDown(CPoint, int32_t buttons)
 {
     if ((buttons & kLButton) == 0)
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     beginEdit();
     // Any value below 1 (truncated to 0) switches on; anything else off.
     value = std::trunc(value) == 0.0f ? 1.0f : 0.0f;
@@ -158,7 +158,7 @@ MouseResult COnOffButton::onMouseDown(CPoint, int32_t buttons)
     setDirty();
     notify();
     endEdit();
-    return MouseResult::notHandled;
+    return MouseResult::notCaptured;
 }
 
 // --- CTextEdit ----------------------------------------------------------------------
@@ -188,7 +188,7 @@ void CTextEdit::getText(char* out) const
 MouseResult CTextEdit::onMouseDown(CPoint, int32_t buttons)
 {
     if ((buttons & kLButton) == 0 || frame == nullptr)
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     frame->editText(size, content.data(), font, [this](const std::string& edited) {
         if (edited == content.data())
             return;
@@ -197,7 +197,7 @@ MouseResult CTextEdit::onMouseDown(CPoint, int32_t buttons)
         // value and of which parameter, and brackets that change itself.
         notify();
     });
-    return MouseResult::notHandled;
+    return MouseResult::notCaptured;
 }
 
 void CParamDisplay::drawText(CDrawContext& context, const char* text)
@@ -263,7 +263,7 @@ bool COptionMenu::setCurrent(int32_t index)
 MouseResult COptionMenu::onMouseDown(CPoint, int32_t buttons)
 {
     if ((buttons & kLButton) == 0 || frame == nullptr || entries.empty())
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     const int32_t checked = (style & kCheckStyle) != 0 ? current : -1;
     frame->popupMenu({size.left, size.bottom}, entries, checked, font, [this](int32_t index) {
         beginEdit();
@@ -271,7 +271,7 @@ MouseResult COptionMenu::onMouseDown(CPoint, int32_t buttons)
         notify();
         endEdit();
     });
-    return MouseResult::notHandled;
+    return MouseResult::notCaptured;
 }
 
 void COptionMenu::draw(CDrawContext& context)
@@ -297,7 +297,7 @@ public:
     {
         if (buttons & kLButton)
             owner.unSplash();
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     }
 
 private:
@@ -317,11 +317,11 @@ CSplashScreen::CSplashScreen(const CRect& size, CControlListener* listener, int3
 MouseResult CSplashScreen::onMouseDown(CPoint, int32_t buttons)
 {
     if ((buttons & kLButton) == 0 || frame == nullptr || background == nullptr)
-        return MouseResult::notHandled;
+        return MouseResult::notCaptured;
     value = 1.0f;
     frame->setModalView(new SplashPanel(displayRect, background, offset, *this));
     notify();
-    return MouseResult::notHandled;
+    return MouseResult::notCaptured;
 }
 
 void CSplashScreen::unSplash()

@@ -1,27 +1,17 @@
 // The parts of the seam that every system shares.
 #include "gui/core/platform.h"
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#else
-#include <chrono>
-#endif
-
 #include <atomic>
+#include <chrono>
 
 namespace gui {
 
 uint32_t tickCount()
 {
-#if defined(_WIN32)
-    return GetTickCount();
-#else
-    // What GetTickCount is elsewhere: std::chrono's steady clock is
-    // monotonic on every system we build for.
+    // The steady clock is monotonic on every system we build for; only
+    // differences are used, so its epoch does not matter.
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
-#endif
 }
 
 namespace {

@@ -1,7 +1,7 @@
 // The seam between the platform-neutral toolkit and a windowing system.
-// A backend (gui/x11 now, gui/win32 later) implements these two interfaces
-// and createPlatformFrame; nothing else in the toolkit, and nothing in the
-// editor, knows which system it runs on.
+// A backend (gui/x11, gui/win32, gui/headless) implements these two
+// interfaces and createPlatformFrame; nothing else in the toolkit, and
+// nothing in the editor, knows which system it runs on.
 //
 // Threads: everything here runs on the user-interface thread, the one on
 // which the host opens the editor and calls its idle.
@@ -73,12 +73,14 @@ public:
     // Whether the native window exists (a failed open leaves the frame
     // without one; it then draws nothing and receives nothing).
     virtual bool isValid() const = 0;
-    // The area needs drawing: drawn from the backend's own event handling
-    // (Windows: WM_PAINT from the host's message loop; X11: the end of the
-    // processEvents in progress or the next one), on this thread.
+    // The area needs drawing, told at once: drawn from the backend's own
+    // event handling (Windows: WM_PAINT from the host's message loop; X11:
+    // the end of the processEvents in progress or the next one), on this
+    // thread.
     virtual void invalidate(const CRect& rect) = 0;
-    // Handles pending input and draws what was invalidated. Called from the
-    // editor's idle; never blocks.
+    // Handles pending input and draws what was invalidated, where the
+    // backend works from idle (X11, headless); nothing on Windows, whose
+    // message loop does both. Called from the editor's idle; never blocks.
     virtual void processEvents() = 0;
     // The frame is closing: the window should disappear and take no more
     // input now, although this object lives until the input being handled
@@ -100,9 +102,9 @@ public:
                           std::function<void(const std::string&)> done) = 0;
 };
 
-// Milliseconds of a monotonic system clock, wrapping at 2^32 (the
-// system's tick count), for pacing work from idle. Portable: not part of
-// what a backend provides.
+// Milliseconds of a monotonic clock, wrapping at 2^32, for pacing work
+// from idle. The same on every system: not part of what a backend
+// provides.
 uint32_t tickCount();
 
 // Opens the frame's child window in `parent` (an X11 window id or a Windows

@@ -257,9 +257,9 @@ void CFrame::mouseDown(CPoint where, int32_t buttons)
     CView* view = viewAt(where);
     if (modal == nullptr)
         focus = view;
-    const bool handled = view != nullptr && view->onMouseDown(where, buttons) == MouseResult::handled;
+    const bool captured = view != nullptr && view->onMouseDown(where, buttons) == MouseResult::captured;
     if (!closing)
-        mouseOwner = handled ? view : nullptr;
+        mouseOwner = captured ? view : nullptr;
 }
 
 void CFrame::mouseMoved(CPoint where, int32_t buttons)

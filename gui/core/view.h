@@ -41,7 +41,10 @@ public:
     virtual void valueChanged(CDrawContext* context, CControl* control) = 0;
 };
 
-enum class MouseResult { notHandled, handled };
+// What a view answers a button press with: `captured` keeps the mouse on
+// it (moves and the release go to it wherever the pointer is) until the
+// button is released.
+enum class MouseResult { notCaptured, captured };
 
 class CView {
 public:
@@ -54,8 +57,9 @@ public:
     const CRect& getViewSize() const { return size; }
 
     // Marks the view for drawing: the frame's window is told at once and
-    // draws it from its own event handling (Windows: WM_PAINT from the
-    // host's message loop), not only at the host's next idle. On the
+    // draws it from its own event handling (X11: the end of the
+    // processEvents in progress or the next idle; Windows: WM_PAINT from
+    // the host's message loop, however rarely the host idles). On the
     // user-interface thread only, as drawing is.
     void setDirty(bool state = true);
     // Marked, and not drawn since.
@@ -67,7 +71,7 @@ public:
     void attached(CFrame* owner) { frame = owner; }
     CFrame* getFrame() const { return frame; }
 
-    virtual MouseResult onMouseDown(CPoint, int32_t) { return MouseResult::notHandled; }
+    virtual MouseResult onMouseDown(CPoint, int32_t) { return MouseResult::notCaptured; }
     virtual void onMouseMoved(CPoint, int32_t) {}
     virtual void onMouseUp(CPoint, int32_t) {}
     virtual bool onWheel(CPoint, float, int32_t) { return false; }

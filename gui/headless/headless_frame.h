@@ -1,7 +1,8 @@
-// A backend without a window: the frame keeps its views and values, the
-// backend remembers what it would draw and plays the input a test queues
-// from processEvents, as a window system's event loop would (the X11
-// backend's idle). A test reaches it through CFrame::getPlatformFrame.
+// A backend without a window: the frame keeps its views and values; the
+// backend draws nothing but remembers the area invalidated, and plays the
+// input a test queues from processEvents, as the X11 backend handles its
+// window's events from idle. A test reaches it through
+// CFrame::getPlatformFrame.
 #pragma once
 
 #include <deque>

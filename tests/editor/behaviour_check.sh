@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# The editor used with mouse and keyboard in a real X11 window: korvane edit
-# plays behaviour.script.in (input synthesised with XTest) on a private Xvfb
-# server and reports the host callbacks; this checks them, the parameters
-# at the end and the screenshots taken on the way.
+# The editor used with mouse and keyboard in a real X11 window: the editor
+# driver plays behaviour.script.in (input synthesised with XTest) on a
+# private Xvfb server and reports the host callbacks; this checks them, the
+# parameters at the end and the screenshots taken on the way.
 #
-#   behaviour_check.sh KORVANE CHECKER PLUGIN RESOURCES_DIR BACKGROUND.png OUTDIR
+#   behaviour_check.sh DRIVER CHECKER PLUGIN RESOURCES_DIR BACKGROUND.png OUTDIR
 set -euo pipefail
-korvane=$1 checker=$2 plugin=$3 resources=$4 background=$5 out=$6
+driver=$1 checker=$2 plugin=$3 resources=$4 background=$5 out=$6
 here=$(dirname "$0")
 mkdir -p "$out"
 sed "s|@OUT@|$out|g" "$here/behaviour.script.in" >"$out/behaviour.script"
 
-bash "$here/with_xvfb.sh" "$korvane" edit "$plugin" --script "$out/behaviour.script" --trace >"$out/trace.txt"
+bash "$here/with_xvfb.sh" "$driver" "$plugin" "$out/behaviour.script" --trace >"$out/trace.txt"
 
 failures=0
 expect() {  # expect LINE: the trace holds exactly this line
