@@ -15,6 +15,7 @@
 #include "host/our_plugins.h"
 #include "host/plugin.h"
 #include "host/progress.h"
+#include "engine/rates.h"
 
 namespace korvane::host {
 
@@ -64,7 +65,7 @@ public:
     // fastest the amplifier runs at: a faster rate, such as a damaged
     // header states, must not turn them into minutes of rendering. An
     // asked-for --tail is in seconds at any rate.
-    static constexpr int kFastestCountedRate = 192000;
+    static constexpr int kFastestCountedRate = kSupportedRates.back().hz;
 
     // How long the tail went on, at most, in seconds.
     double longest(int sampleRate) const { return static_cast<double>(tail) / sampleRate; }

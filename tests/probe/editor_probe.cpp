@@ -9,6 +9,7 @@
 //   wait SECONDS        run the message loop and idle for a while
 //   await menu|edit     ... until a menu shows, or an edit box has the
 //                       keyboard focus (at most 30 s)
+//   await reacted       ... until the host has made its react (below)
 //   await param INDEX VALUE
 //                       ... until the plug-in's parameter has that value:
 //                       the input before it has been handled, however
@@ -381,6 +382,8 @@ bool awaitedHolds()
         const HWND focus = GetFocus();
         return focus != nullptr && GetClassNameW(focus, name, 16) > 0 && _wcsicmp(name, L"Edit") == 0;
     }
+    if (session.awaited == "reacted")
+        return session.reaction.empty();
     if (session.awaited == "param") {
         const float value = session.effect->getParameter(session.effect, session.awaitedIndex);
         return std::fabs(value - session.awaitedValue) < 1e-6f;

@@ -145,25 +145,30 @@ mkdir -p "$out"
         for reaction in close reopen; do
             echo "react $reaction $call"
             echo "click 74 252"                       # LEAD
-            echo "wait 0.4"
+            echo "await reacted"
             echo "reopen 1"
+            echo "click 96 123"                       # PREAMP back at 5, so the drag moves it
+            echo "await edit"
+            echo "type 5"
+            echo "key Return"
+            echo "await param 3 0.5"
             echo "react $reaction $call"
             echo "drag 95 105 95 55"                  # PREAMP
-            echo "wait 0.4"
+            echo "await reacted"
             echo "reopen 1"
             echo "click 206 123"                      # the BASS field
             echo "await edit"
             echo "react $reaction $call"
             echo "type 7"
             echo "key Return"
-            echo "wait 0.4"
+            echo "await reacted"
             echo "reopen 1"
             echo "click 315 296"                      # the cabinet menu
             echo "await menu"
             echo "react $reaction $call"
             for _ in 1 2 3 4 5 6 7 8; do echo "key Down"; done
             echo "key Return"
-            echo "wait 0.4"
+            echo "await reacted"
             echo "reopen 1"
         done
     done
